@@ -1,0 +1,216 @@
+#include "platform/TextFile.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace ferrovane::platform {
+namespace {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  auto unit = [&](std::size_t i) -> char16_t {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+  };
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    char32_t cp = unit(i);
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size()) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::string Utf8ToUtf16(std::string_view text, bool bigEndian) {
+  std::string out;
+  auto put = [&](char16_t u) {
+    const char hi = static_cast<char>(u >> 8);
+    const char lo = static_cast<char>(u & 0xFF);
+    out.push_back(bigEndian ? hi : lo);
+    out.push_back(bigEndian ? lo : hi);
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    char32_t cp = c;
+    int extra = 0;
+    if (c >= 0xF0) {
+      cp = c & 0x07;
+      extra = 3;
+    } else if (c >= 0xE0) {
+      cp = c & 0x0F;
+      extra = 2;
+    } else if (c >= 0xC0) {
+      cp = c & 0x1F;
+      extra = 1;
+    }
+    ++i;
+    for (int k = 0; k < extra && i < text.size(); ++k, ++i) {
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      put(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    int extra;
+    char32_t min;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      min = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + extra >= bytes.size()) return false;
+    char32_t cp = c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const auto cc = static_cast<unsigned char>(bytes[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+TextLines DecodeTextLines(const std::string& bytes) {
+  TextLines result;
+  std::string_view view(bytes);
+  if (view.starts_with("\xEF\xBB\xBF")) {
+    result.encoding = TextEncoding::Utf8Bom;
+    result.lines = SplitLines(view.substr(3));
+  } else if (view.starts_with("\xFF\xFE")) {
+    result.encoding = TextEncoding::Utf16LE;
+    result.lines = SplitLines(Utf16ToUtf8(view.substr(2), false));
+  } else if (view.starts_with("\xFE\xFF")) {
+    result.encoding = TextEncoding::Utf16BE;
+    result.lines = SplitLines(Utf16ToUtf8(view.substr(2), true));
+  } else if (IsValidUtf8(view)) {
+    result.encoding = TextEncoding::Utf8;
+    result.lines = SplitLines(view);
+  } else {
+    result.encoding = TextEncoding::Ansi;
+    std::string text;
+    text.reserve(view.size());
+    for (const char c : view) AppendUtf8(text, static_cast<unsigned char>(c));
+    result.lines = SplitLines(text);
+  }
+  return result;
+}
+
+TextLines ReadTextLines(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot open file \"" + path.string() + "\".");
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return DecodeTextLines(bytes);
+}
+
+std::string EncodeTextLines(const std::vector<std::string>& lines, TextEncoding encoding) {
+  std::string text;
+  for (const auto& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  switch (encoding) {
+    case TextEncoding::Utf8Bom:
+      return "\xEF\xBB\xBF" + text;
+    case TextEncoding::Utf16LE:
+      return "\xFF\xFE" + Utf8ToUtf16(text, false);
+    case TextEncoding::Utf16BE:
+      return "\xFE\xFF" + Utf8ToUtf16(text, true);
+    case TextEncoding::Ansi: {
+      std::string out;
+      for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+          out.push_back(static_cast<char>(c));
+          ++i;
+        } else {
+          const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+          char32_t cp = c & (0x3F >> extra);
+          for (int k = 1; k <= extra && i + k < text.size(); ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+          }
+          out.push_back(cp < 0x100 ? static_cast<char>(cp) : '?');
+          i += extra + 1;
+        }
+      }
+      return out;
+    }
+    case TextEncoding::Utf8:
+      break;
+  }
+  return text;
+}
+
+void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                    TextEncoding encoding) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string bytes = EncodeTextLines(lines, encoding);
+  if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
+      !out.flush()) {
+    throw std::runtime_error("Cannot write file \"" + path.string() + "\".");
+  }
+}
+
+}  // namespace ferrovane::platform

@@ -1,0 +1,1 @@
+#include "shell/QtModal.h"
