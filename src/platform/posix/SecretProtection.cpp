@@ -1,0 +1,122 @@
+#include "platform/SecretProtection.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace ferrovane::platform {
+namespace {
+
+using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
+
+std::filesystem::path KeyFilePath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::filesystem::path base;
+  if (config != nullptr && *config == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') throw std::runtime_error("No home folder for the key.");
+    base = std::filesystem::path(home) / ".config";
+  }
+  return base / "ferrovane" / "secret.key";
+}
+
+bool ReadKey(const std::filesystem::path& file, Key& key) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, key.data(), key.size());
+  close(fd);
+  if (n != static_cast<ssize_t>(key.size())) {
+    throw std::runtime_error("The key file \"" + file.string() + "\" is damaged.");
+  }
+  return true;
+}
+
+// Loads the user's key, creating it on first use. O_EXCL makes concurrent first uses agree.
+Key LoadKey() {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised.");
+  const auto file = KeyFilePath();
+  Key key{};
+  if (ReadKey(file, key)) return key;
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  chmod(file.parent_path().c_str(), 0700);
+  randombytes_buf(key.data(), key.size());
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST && ReadKey(file, key)) return key;
+    throw std::runtime_error("Cannot create the key file \"" + file.string() +
+                             "\": " + std::strerror(errno));
+  }
+  const bool ok = write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
+                  fsync(fd) == 0;
+  close(fd);
+  if (!ok) {
+    unlink(file.c_str());
+    throw std::runtime_error("Cannot write the key file \"" + file.string() + "\".");
+  }
+  return key;
+}
+
+std::string ToBase64(const std::vector<unsigned char>& bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+std::optional<std::vector<unsigned char>> FromBase64(std::string_view text) {
+  std::vector<unsigned char> out(text.size());
+  std::size_t length = 0;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length,
+                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+    return std::nullopt;
+  }
+  out.resize(length);
+  return out;
+}
+
+}  // namespace
+
+std::string ProtectSecret(std::string_view clear) {
+  Key key = LoadKey();
+  std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES +
+                                    clear.size());
+  unsigned char* nonce = sealed.data();
+  randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                        reinterpret_cast<const unsigned char*>(clear.data()), clear.size(), nonce,
+                        key.data());
+  sodium_memzero(key.data(), key.size());
+  return std::string(kProtectedMarker) + ToBase64(sealed);
+}
+
+std::optional<std::string> UnprotectSecret(std::string_view stored) {
+  if (!IsProtected(stored)) return std::nullopt;
+  const auto sealed = FromBase64(stored.substr(kProtectedMarker.size()));
+  if (!sealed || sealed->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+    return std::nullopt;
+  }
+  Key key = LoadKey();
+  const std::size_t cipherSize = sealed->size() - crypto_secretbox_NONCEBYTES;
+  std::string clear(cipherSize - crypto_secretbox_MACBYTES, '\0');
+  const int rc = crypto_secretbox_open_easy(
+      reinterpret_cast<unsigned char*>(clear.data()), sealed->data() + crypto_secretbox_NONCEBYTES,
+      cipherSize, sealed->data(), key.data());
+  sodium_memzero(key.data(), key.size());
+  if (rc != 0) return std::nullopt;
+  return clear;
+}
+
+}  // namespace ferrovane::platform

@@ -1,0 +1,224 @@
+#include "config/TXMLConfig.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <pugixml.hpp>
+
+#include "TempDir.h"
+#include "platform/SecretProtection.h"
+
+namespace ferrovane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::WriteFile;
+
+class TXMLConfigTest : public ::testing::Test {
+ protected:
+  std::string file() const { return (dir_ / "Ferrovane.xml").string(); }
+  std::string backup() const { return file() + ".bak"; }
+  test::TempDir dir_;
+};
+
+TEST_F(TXMLConfigTest, NewFileIsWrittenOnlyAfterAChangeInOrderOfFirstWrite) {
+  TXMLConfig store(file());
+  EXPECT_EQ(store.ReadString("ConnData", "UserName", "dflt"), "dflt");
+  EXPECT_EQ(store.ReadInteger("Form", "Width", 7), 7);
+  store.WriteString("ConnData", "UserName", "");  // empty to an absent key adds nothing
+  EXPECT_FALSE(store.Modified());
+  store.Save();
+  EXPECT_FALSE(fs::exists(file()));
+
+  store.WriteString("ConnData", "UserName", "anna");
+  store.WriteInteger("Form", "Width", -5);
+  store.WriteString("ConnData", "HostName", "h&<\"x\"");
+  store.WriteBoolean("Form", "Flag", true);
+  store.WriteString("ConnData", "UserName", "bert");  // replaced in place
+  EXPECT_TRUE(store.Modified());
+  store.Save();
+  EXPECT_FALSE(store.Modified());
+  EXPECT_FALSE(fs::exists(backup())) << "the first save has nothing to back up";
+  EXPECT_EQ(ReadFile(file()),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<Configuration>\r\n"
+            "  <ConnData UserName=\"bert\" HostName=\"h&amp;&lt;&quot;x&quot;\"/>\r\n"
+            "  <Form Width=\"-5\" Flag=\"1\"/>\r\n"
+            "</Configuration>\r\n");
+
+  TXMLConfig reread(file());
+  EXPECT_EQ(reread.ReadString("ConnData", "HostName", ""), "h&<\"x\"");
+  EXPECT_EQ(reread.ReadInteger("Form", "Width", 0), -5);
+  EXPECT_TRUE(reread.ReadBoolean("Form", "Flag", false));
+  EXPECT_EQ(reread.ReadString("connData", "UserName", "none"), "none") << "names are case-sensitive";
+  EXPECT_EQ(reread.ReadString("ConnData", "username", "none"), "none");
+}
+
+TEST_F(TXMLConfigTest, LoadedContentKeepsItsFormattingAndNewEntriesAreAppended) {
+  const std::string original =
+      "<Configuration>\n"
+      "<!-- kept -->\n"
+      "    <ConnData   Port=\"22\" Empty=\"\"/>\n"
+      "    <Other a=\"1\"><Inner/></Other>\n"
+      "</Configuration>\n";
+  WriteFile(file(), original);
+  TXMLConfig store(file());
+  EXPECT_EQ(store.ReadString("ConnData", "Empty", "dflt"), "") << "an empty value is not absent";
+  EXPECT_THROW(store.ReadInteger("ConnData", "Empty", 3), ConversionError);
+  EXPECT_EQ(store.ReadInteger("ConnData", "Port", 0), 22);
+
+  store.WriteString("ConnData", "Port", "22");  // the same value changes nothing
+  EXPECT_FALSE(store.Modified());
+  store.WriteString("ConnData", "HostName", "example.org");
+  store.WriteString("LocalFolders", "ScriptFolder", "/s/");
+  store.Save();
+  EXPECT_EQ(ReadFile(file()),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<Configuration>\n"
+            "<!-- kept -->\n"
+            "    <ConnData Port=\"22\" Empty=\"\" HostName=\"example.org\"/>\n"
+            "    <Other a=\"1\"><Inner/></Other>\r\n"
+            "  <LocalFolders ScriptFolder=\"/s/\"/>\n"
+            "</Configuration>\r\n");
+  EXPECT_EQ(ReadFile(backup()), original);
+}
+
+TEST_F(TXMLConfigTest, IntegerConversion) {
+  WriteFile(file(),
+            "<Configuration><N a=\"12\" b=\"abc\" c=\"-2147483648\" d=\"2147483648\" e=\"1.5\" "
+            "f=\" 3\" g=\"+4\"/></Configuration>");
+  TXMLConfig store(file());
+  EXPECT_EQ(store.ReadInteger("N", "a", 0), 12);
+  EXPECT_EQ(store.ReadInteger("N", "c", 0), INT32_MIN);
+  EXPECT_EQ(store.ReadInteger("N", "absent", -9), -9);
+  EXPECT_EQ(store.ReadInteger("N", "g", 0), 4);
+  for (const char* key : {"b", "d", "e", "f"}) {
+    EXPECT_THROW(store.ReadInteger("N", key, 0), ConversionError) << key;
+  }
+  try {
+    store.ReadInteger("N", "b", 0);
+  } catch (const ConversionError& e) {
+    EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+  }
+}
+
+TEST_F(TXMLConfigTest, SaveMakesABackupOnlyWhenSomethingChanged) {
+  {
+    TXMLConfig store(file());
+    store.WriteString("A", "k", "1");
+    store.Save();
+  }
+  const std::string first = ReadFile(file());
+  {
+    TXMLConfig unchanged(file());
+    unchanged.Save();
+  }
+  EXPECT_FALSE(fs::exists(backup()));
+  EXPECT_EQ(ReadFile(file()), first);
+
+  TXMLConfig store(file());
+  store.WriteString("A", "k", "2");
+  store.Save();
+  EXPECT_EQ(ReadFile(backup()), first);
+  EXPECT_NE(ReadFile(file()).find("k=\"2\""), std::string::npos);
+}
+
+TEST_F(TXMLConfigTest, PasswordIsNeverStoredInClearButReadsBackInClear) {
+  {
+    TXMLConfig store(file());
+    store.WriteString("ConnData", "Password", "s3cret pw");
+    store.WriteString("ConnData", "UserName", "s3cret pw");  // only the password is protected
+    store.Save();
+  }
+  const std::string bytes = ReadFile(file());
+  EXPECT_EQ(bytes.find("Password=\"s3cret"), std::string::npos);
+  EXPECT_NE(bytes.find(std::string("Password=\"") + std::string(platform::kProtectedMarker)),
+            std::string::npos);
+
+  TXMLConfig store(file());
+  EXPECT_EQ(store.ReadString("ConnData", "Password", ""), "s3cret pw");
+  store.WriteString("ConnData", "Password", "s3cret pw");  // compared in clear: no change
+  EXPECT_FALSE(store.Modified());
+
+  WriteFile(file(), "<Configuration><ConnData Password=\"old clear\"/></Configuration>");
+  EXPECT_EQ(TXMLConfig(file()).ReadString("ConnData", "Password", ""), "old clear");
+}
+
+TEST_F(TXMLConfigTest, MalformedFileFailsWithTheParsersError) {
+  WriteFile(file(), "<Configuration>\n  <ConnData UserName=\"a\">\n</Configuration>\n");
+  try {
+    TXMLConfig store(file());
+    FAIL() << "a malformed file must not give a store";
+  } catch (const ConfigFileError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find(file()), std::string::npos) << text;
+    EXPECT_NE(text.find("line 3"), std::string::npos) << text;
+  }
+}
+
+// A file-size limit makes the write fail even for root: the old file must survive whole.
+TEST_F(TXMLConfigTest, FailedWriteKeepsTheOldFileAndTheStoreModified) {
+  {
+    TXMLConfig store(file());
+    store.WriteString("ConnData", "UserName", std::string(200, 'u'));
+    store.Save();
+  }
+  const std::string before = ReadFile(file());
+  TXMLConfig store(file());
+  store.SetBackup(false);
+  store.WriteString("ConnData", "HostName", std::string(5000, 'h'));
+
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_THROW(store.Save(), std::runtime_error);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_TRUE(store.Modified());
+  EXPECT_EQ(ReadFile(file()), before);
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().filename(), "Ferrovane.xml") << "left behind: " << entry.path();
+  }
+  store.Save();  // tries again once it can
+  EXPECT_FALSE(store.Modified());
+  EXPECT_EQ(TXMLConfig(file()).ReadString("ConnData", "HostName", ""), std::string(5000, 'h'));
+}
+
+TEST_F(TXMLConfigTest, TwoStoresOnOneFileKeepEachOthersSavedChanges) {
+  WriteFile(file(), "<Configuration><Form Width=\"10\"/></Configuration>");
+  TXMLConfig mainWindow(file());
+  TXMLConfig settingsWindow(file());
+  settingsWindow.WriteString("ConnData", "UserName", "new user");
+  settingsWindow.WriteString("ConnData", "Password", "pw");
+  settingsWindow.Save();
+
+  // Each store answers from what it loaded until it saves.
+  EXPECT_EQ(mainWindow.ReadString("ConnData", "UserName", "none"), "none");
+  mainWindow.WriteInteger("Form", "Width", 800);
+  mainWindow.WriteInteger("Form", "Height", 600);
+  mainWindow.Save();
+
+  TXMLConfig result(file());
+  EXPECT_EQ(result.ReadString("ConnData", "UserName", ""), "new user");
+  EXPECT_EQ(result.ReadString("ConnData", "Password", ""), "pw");
+  EXPECT_EQ(result.ReadInteger("Form", "Width", 0), 800);
+  EXPECT_EQ(result.ReadInteger("Form", "Height", 0), 600);
+  EXPECT_NE(ReadFile(backup()).find("new user"), std::string::npos);
+
+  // And the other way round: the settings window saves after the main window.
+  settingsWindow.WriteString("ConnData", "HostName", "h");
+  settingsWindow.Save();
+  TXMLConfig again(file());
+  EXPECT_EQ(again.ReadInteger("Form", "Width", 0), 800);
+  EXPECT_EQ(again.ReadString("ConnData", "HostName", ""), "h");
+}
+
+}  // namespace
+}  // namespace ferrovane
