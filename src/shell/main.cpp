@@ -1,1 +1,30 @@
-int main() { return 0; }
+// Program entry: the main window first (it reads the settings), then the about window; the
+// message loop runs until the main window is closed.
+
+#include "platform/ProgramFile.h"
+#include "shell/Application.h"
+#include "shell/QtModal.h"
+#include "shell/TForm1.h"
+#include "shell/Taboutfrm.h"
+#include "shell/Windows.h"
+
+int main(int argc, char** argv) {
+  using namespace ferrovane;
+  Application app(argc, argv);
+  QtModal modal(QString::fromStdString(platform::MessageBoxTitle(platform::ProgramFilePath())));
+  app.setErrorReport(&modal);
+
+  TForm1 form(modal, TForm1::Environment{});
+  Form1 = &form;
+  modal.setParentWindow(&form);
+  if (form.EndRequested()) return 1;
+
+  Taboutfrm about(&form);
+  aboutfrm = &about;
+
+  form.show();
+  const int result = QApplication::exec();
+  aboutfrm = nullptr;
+  Form1 = nullptr;
+  return result;
+}

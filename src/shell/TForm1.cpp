@@ -1,0 +1,205 @@
+#include "shell/TForm1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTreeView>
+#include <filesystem>
+
+#include "platform/ProgramFile.h"
+#include "shell/Taboutfrm.h"
+#include "shell/Windows.h"
+
+namespace ferrovane {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 786;
+constexpr int kClientHeight = 784;
+constexpr int kStatusHeight = 19;
+
+const char* const kNoSettingsFile =
+    "There is no settings file. Please open Tools -> Settings and enter the appropriate values.";
+const char* const kSettingsMissing =
+    "Some settings are missing. Please open Tools -> Settings and enter the appropriate values.";
+const char* const kUnsupportedSystem = "Application requires Windows Vista or newer. Good bye!!";
+
+// Leading and trailing blanks and control characters.
+std::string Trim(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+TForm1::TForm1(Modal& modal, Environment environment, QWidget* parent)
+    : QMainWindow(parent), FModal(modal), FEnvironment(std::move(environment)) {
+  if (FEnvironment.settingsFile.empty()) {
+    FEnvironment.settingsFile = platform::DefaultSettingsFile(platform::ProgramFilePath());
+  }
+  setFont(QFont("Tahoma", 8));
+  BuildControls();
+  BuildMenu();
+  resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  RunHandler([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls() {
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  // Fixed places: the list and the pane keep their place and size when the window is resized.
+  lv1 = new QTreeView(client);
+  lv1->setObjectName("lv1");
+  lv1->setGeometry(0, 0, 785, 473);
+  lv1->setRootIsDecorated(false);
+  lv1->setUniformRowHeights(true);
+  lv1->setItemsExpandable(false);
+  lv1->setAllColumnsShowFocus(true);
+  Memo1 = new QPlainTextEdit(client);
+  Memo1->setObjectName("Memo1");
+  Memo1->setGeometry(0, 479, 785, 242);
+  Memo1->setReadOnly(true);
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setFixedHeight(kStatusHeight);
+  StatusBar1->setSizeGripEnabled(false);
+  const int widths[2] = {100, 500};
+  for (int i = 0; i < 2; ++i) {
+    FPanels[i] = new QLabel(StatusBar1);
+    FPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    FPanels[i]->setFixedWidth(widths[i]);
+    StatusBar1->addWidget(FPanels[i]);
+  }
+  setStatusBar(StatusBar1);
+}
+
+void TForm1::BuildMenu() {
+  auto addItem = [this](QMenu* menu, const char* name, const char* caption,
+                        std::function<void()> handler) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this,
+            [this, handler = std::move(handler)] { RunHandler(handler); });
+    return action;
+  };
+  File1 = menuBar()->addMenu("&File");
+  File1->setObjectName("File1");
+  Close1 = addItem(File1, "Close1", "&Exit", [this] { Close1Click(); });
+  ools1 = menuBar()->addMenu("&Tools");
+  ools1->setObjectName("ools1");
+  ShowRemoteFolder1 = addItem(ools1, "ShowRemoteFolder1", "Show &Remote Folder",
+                              [this] { ShowRemoteFolder1Click(); });
+  // The transfer commands come with their own handlers; until then the items do nothing.
+  Download1 = addItem(ools1, "Download1", "&Download", [] {});
+  Upload1 = addItem(ools1, "Upload1", "&Upload", [] {});
+  Synchronize1 = addItem(ools1, "Synchronize1", "&Synchronize", [] {});
+  Settings1 = addItem(ools1, "Settings1", "S&ettings", [this] { Settings1Click(); });
+  N1 = menuBar()->addMenu("&?");
+  N1->setObjectName("N1");
+  Info1 = addItem(N1, "Info1", "&Info", [this] { Info1Click(); });
+}
+
+void TForm1::RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    FModal.ShowMessage(error.what());
+  }
+}
+
+QString TForm1::StatusPanelText(int panel) const { return FPanels[panel]->text(); }
+
+void TForm1::SetStatusPanelText(int panel, const QString& text) { FPanels[panel]->setText(text); }
+
+void TForm1::FormCreate() {
+  setWindowTitle("Ferrovane");
+  lv1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  if (!platform::IsSupportedVersion(FEnvironment.osVersion())) {
+    FModal.ShowMessage(kUnsupportedSystem);
+    FEndRequested = true;
+    return;
+  }
+  MyXML = std::make_unique<TXMLConfig>(FEnvironment.settingsFile);
+  if (!std::filesystem::exists(FEnvironment.settingsFile)) {
+    FModal.ShowMessage(kNoSettingsFile);
+    return;
+  }
+  ReadSettings();
+}
+
+void TForm1::ReadSettings() {
+  const int frameWidth = frameGeometry().width() - width();
+  const int frameHeight = frameGeometry().height() - height();
+  if (const int w = MyXML->ReadInteger("Form", "Width", 0); w > 0) resize(w - frameWidth, height());
+  if (const int h = MyXML->ReadInteger("Form", "Height", 0); h > 0) {
+    resize(width(), h - frameHeight);
+  }
+
+  struct Setting {
+    const char* section;
+    const char* key;
+    std::string TForm1::*field;
+  };
+  static const Setting kSettings[] = {
+      {"ConnData", "UserName", &TForm1::usrname},
+      {"ConnData", "Password", &TForm1::pw},
+      {"ConnData", "HostName", &TForm1::host},
+      {"ConnData", "Port", &TForm1::port},
+      {"ConnData", "HostKey", &TForm1::hostkey},
+      {"LocalFolders", "ScriptFolder", &TForm1::ScriptFolder},
+      {"ConnData", "HomeFolder", &TForm1::HomeFolder},
+      {"LocalFolders", "WinSCPIni", &TForm1::WinSCPIni},
+      {"LocalFolders", "WinSCPEx", &TForm1::WinSCPEx},
+  };
+  bool missing = false;
+  for (const Setting& setting : kSettings) {
+    std::string value = MyXML->ReadString(setting.section, setting.key, "");
+    if (setting.field == &TForm1::pw) value = Trim(value);
+    if (value.empty()) {
+      missing = true;
+    } else {
+      this->*setting.field = std::move(value);
+    }
+  }
+  if (missing) FModal.ShowMessage(kSettingsMissing);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  RunHandler([this] { FormClose(); });
+  event->accept();
+}
+
+void TForm1::FormClose() {
+  if (!MyXML) return;  // no store was opened: nothing of ours may be written
+  const std::unique_ptr<TXMLConfig> store = std::move(MyXML);
+  store->WriteInteger("Form", "Width", frameGeometry().width());
+  store->WriteInteger("Form", "Height", frameGeometry().height());
+  store->Save();
+}
+
+void TForm1::Close1Click() { close(); }
+
+void TForm1::ShowRemoteFolder1Click() {}
+
+void TForm1::Settings1Click() {}
+
+void TForm1::Info1Click() {
+  if (aboutfrm != nullptr) aboutfrm->exec();
+}
+
+}  // namespace ferrovane

@@ -1,0 +1,32 @@
+#include "shell/Taboutfrm.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace ferrovane {
+
+Taboutfrm::Taboutfrm(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("aboutfrm");
+  setFont(QFont("Tahoma", 8));
+  resize(329, 167);
+  Label1 = new QLabel(this);
+  Label1->move(16, 24);
+  Closebtn = new QPushButton("&Close", this);
+  Closebtn->setGeometry(0, 115, 75, 25);
+  connect(Closebtn, &QPushButton::clicked, this, &Taboutfrm::ClosebtnClick);
+  FormCreate();
+}
+
+void Taboutfrm::FormCreate() {
+  Closebtn->move(frameGeometry().width() / 2 - Closebtn->width() / 2, Closebtn->y());
+  Label1->setText(
+      "Ferrovane is a demonstration application for WinSCP.\r\n"
+      "It lists a folder of one SFTP server and moves files\r\n"
+      "between it and this computer, through WinSCP scripts.\r\n"
+      "Connection data and paths: Tools -> Settings.");
+  Label1->adjustSize();
+}
+
+void Taboutfrm::ClosebtnClick() { close(); }
+
+}  // namespace ferrovane

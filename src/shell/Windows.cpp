@@ -1,0 +1,7 @@
+#include "shell/Windows.h"
+
+namespace ferrovane {
+
+Taboutfrm* aboutfrm = nullptr;
+
+}  // namespace ferrovane

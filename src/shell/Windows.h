@@ -1,0 +1,9 @@
+#pragma once
+// Program-wide references to the windows other than the main one, set at start-up.
+
+namespace ferrovane {
+
+class Taboutfrm;
+extern Taboutfrm* aboutfrm;
+
+}  // namespace ferrovane

@@ -1,0 +1,217 @@
+#include "shell/TForm1.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTreeView>
+#include <filesystem>
+
+#include "ScriptedModal.h"
+#include "TempDir.h"
+
+namespace ferrovane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::WriteFile;
+
+const std::string kNoFile =
+    "There is no settings file. Please open Tools -> Settings and enter the appropriate values.";
+const std::string kMissing =
+    "Some settings are missing. Please open Tools -> Settings and enter the appropriate values.";
+
+const std::string kCompleteConnData =
+    R"(<ConnData UserName="anna" Password="  pw 1 " HostName="example.org" Port="2222" )"
+    R"(HostKey="ssh-ed25519 255 abc=" HomeFolder="site"/>)";
+const std::string kCompleteLocal =
+    R"(<LocalFolders ScriptFolder="/s/" WinSCPIni="/w/WinSCP.ini" WinSCPEx="/w/runner"/>)";
+
+class TForm1Test : public ::testing::Test {
+ protected:
+  std::string file() const { return (dir_ / "Ferrovane.xml").string(); }
+  void writeSettings(const std::string& body) {
+    WriteFile(file(), "<Configuration>" + body + "</Configuration>");
+  }
+  std::unique_ptr<TForm1> open(platform::OsVersion version = {2, 10, 0}) {
+    return std::make_unique<TForm1>(
+        modal_, TForm1::Environment{file(), [version] { return version; }});
+  }
+  test::TempDir dir_;
+  test::ScriptedModal modal_;
+};
+
+TEST_F(TForm1Test, LayoutMenuAndStatusBar) {
+  auto form = open();
+  form->show();
+  EXPECT_EQ(form->windowTitle(), "Ferrovane");
+  EXPECT_EQ(form->centralWidget()->size().width(), 786);
+  EXPECT_EQ(form->centralWidget()->height() + form->StatusBar1->height(), 784);
+  EXPECT_EQ(form->lv1->geometry(), QRect(0, 0, 785, 473));
+  EXPECT_EQ(form->Memo1->geometry(), QRect(0, 479, 785, 242));
+  EXPECT_EQ(form->lv1->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(form->StatusBar1->height(), 19);
+  EXPECT_TRUE(form->StatusPanelText(0).isEmpty());
+  EXPECT_TRUE(form->StatusPanelText(1).isEmpty());
+
+  QStringList menus;
+  for (QAction* menu : form->menuBar()->actions()) {
+    QStringList items;
+    for (QAction* item : menu->menu()->actions()) items << item->objectName() + "=" + item->text();
+    menus << menu->text() + ": " + items.join(", ");
+  }
+  EXPECT_EQ(menus, QStringList({
+                       "&File: Close1=&Exit",
+                       "&Tools: ShowRemoteFolder1=Show &Remote Folder, Download1=&Download, "
+                       "Upload1=&Upload, Synchronize1=&Synchronize, Settings1=S&ettings",
+                       "&?: Info1=&Info",
+                   }));
+}
+
+TEST_F(TForm1Test, StartWithoutSettingsFileTellsSoAndKeepsEverythingEmpty) {
+  auto form = open();
+  EXPECT_EQ(modal_.messages, std::vector<std::string>{kNoFile});
+  form->show();
+  EXPECT_EQ(form->centralWidget()->width(), 786);
+  for (const auto* field : {&form->whereami, &form->usrname, &form->pw, &form->host, &form->port,
+                            &form->hostkey, &form->ScriptFolder, &form->HomeFolder,
+                            &form->WinSCPIni, &form->WinSCPEx}) {
+    EXPECT_TRUE(field->empty());
+  }
+  EXPECT_FALSE(fs::exists(file()));
+
+  form->close();  // closing creates the file with the window size alone
+  TXMLConfig saved(file());
+  EXPECT_EQ(saved.ReadInteger("Form", "Width", 0), form->frameGeometry().width());
+  EXPECT_EQ(saved.ReadInteger("Form", "Height", 0), form->frameGeometry().height());
+  EXPECT_EQ(saved.ReadString("ConnData", "UserName", "absent"), "absent");
+}
+
+TEST_F(TForm1Test, CompleteSettingsAreLoadedWithThePasswordTrimmed) {
+  writeSettings(kCompleteConnData + kCompleteLocal + R"(<Form Width="900" Height="700"/>)");
+  auto form = open();
+  EXPECT_TRUE(modal_.messages.empty());
+  EXPECT_EQ(form->usrname, "anna");
+  EXPECT_EQ(form->pw, "pw 1");
+  EXPECT_EQ(form->host, "example.org");
+  EXPECT_EQ(form->port, "2222");
+  EXPECT_EQ(form->hostkey, "ssh-ed25519 255 abc=");
+  EXPECT_EQ(form->ScriptFolder, "/s/");
+  EXPECT_EQ(form->HomeFolder, "site");
+  EXPECT_EQ(form->WinSCPIni, "/w/WinSCP.ini");
+  EXPECT_EQ(form->WinSCPEx, "/w/runner");
+  EXPECT_TRUE(form->whereami.empty());
+  EXPECT_EQ(form->frameGeometry().size(), QSize(900, 700));
+}
+
+TEST_F(TForm1Test, MissingSettingsAreToldOnceAndSizesBelowOneIgnored) {
+  struct Case {
+    const char* name;
+    std::string body;
+    QSize size;  // 0 means the design value
+  };
+  const Case cases[] = {
+      {"only a user name", R"(<ConnData UserName="anna"/><Form Width="0" Height="640"/>)", {0, 640}},
+      {"blank password", R"(<ConnData UserName="a" Password="   " HostName="h" Port="1" HostKey="k" )"
+                         R"(HomeFolder="f"/>)" + kCompleteLocal + R"(<Form Width="-3" Height="-1"/>)",
+       {0, 0}},
+      {"empty values", R"(<ConnData UserName="" Password="" HostName="" Port="" HostKey="" )"
+                       R"(HomeFolder=""/><LocalFolders/>)",
+       {0, 0}},
+  };
+  for (const Case& c : cases) {
+    modal_.messages.clear();
+    writeSettings(c.body);
+    auto form = open();
+    EXPECT_EQ(modal_.messages, std::vector<std::string>{kMissing}) << c.name;
+    EXPECT_TRUE(form->pw.empty()) << c.name;
+    const QSize design = open()->frameGeometry().size();
+    modal_.messages.clear();
+    EXPECT_EQ(form->frameGeometry().width(), c.size.width() ? c.size.width() : design.width())
+        << c.name;
+    EXPECT_EQ(form->frameGeometry().height(), c.size.height() ? c.size.height() : design.height())
+        << c.name;
+  }
+  // The settings that are present are still loaded.
+  writeSettings(R"(<ConnData UserName="anna" HostName="h"/>)");
+  auto form = open();
+  EXPECT_EQ(form->usrname, "anna");
+  EXPECT_EQ(form->host, "h");
+}
+
+TEST_F(TForm1Test, NonNumericWidthIsReportedAndTheRestOfStartUpSkipped) {
+  writeSettings(kCompleteConnData + kCompleteLocal + R"(<Form Width="wide"/>)");
+  auto form = open();
+  EXPECT_EQ(modal_.messages, std::vector<std::string>{"'wide' is not a valid integer value"});
+  EXPECT_TRUE(form->usrname.empty());
+  EXPECT_TRUE(form->WinSCPEx.empty());
+}
+
+TEST_F(TForm1Test, MalformedFileIsReportedAndNeverOverwritten) {
+  const std::string broken = "<Configuration><ConnData UserName=\"a\"></Configuration>";
+  WriteFile(file(), broken);
+  auto form = open();
+  ASSERT_EQ(modal_.messages.size(), 1u);
+  EXPECT_NE(modal_.messages[0].find("is not well-formed XML"), std::string::npos)
+      << modal_.messages[0];
+  EXPECT_EQ(form->MyXML, nullptr);
+  EXPECT_TRUE(form->usrname.empty());
+  form->close();
+  EXPECT_EQ(ReadFile(file()), broken);
+  EXPECT_FALSE(fs::exists(file() + ".bak"));
+}
+
+TEST_F(TForm1Test, UnsupportedSystemSaysGoodByeAndOpensNoStore) {
+  struct Case {
+    platform::OsVersion version;
+    bool supported;
+  };
+  for (const Case c : {Case{{2, 5, 1}, false}, Case{{1, 6, 0}, false}, Case{{2, 6, 0}, true},
+                       Case{{2, 10, 0}, true}}) {
+    modal_.messages.clear();
+    auto form = open(c.version);
+    EXPECT_EQ(form->EndRequested(), !c.supported) << c.version.major;
+    EXPECT_EQ(form->MyXML == nullptr, !c.supported);
+    EXPECT_EQ(modal_.messages.front(), c.supported
+                                           ? kNoFile
+                                           : "Application requires Windows Vista or newer. Good bye!!");
+    EXPECT_EQ(modal_.messages.size(), 1u);
+  }
+  EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(TForm1Test, CloseKeepsWhatTheSettingsWindowSaved) {
+  writeSettings(kCompleteConnData + kCompleteLocal);
+  auto form = open();
+  form->resize(640, 480);
+
+  TXMLConfig settingsWindow(file());  // the settings window's own store on the same file
+  settingsWindow.WriteString("ConnData", "UserName", "changed");
+  settingsWindow.WriteString("ConnData", "Password", "new pw");
+  settingsWindow.Save();
+
+  form->close();
+  TXMLConfig saved(file());
+  EXPECT_EQ(saved.ReadString("ConnData", "UserName", ""), "changed");
+  EXPECT_EQ(saved.ReadString("ConnData", "Password", ""), "new pw");
+  EXPECT_EQ(saved.ReadInteger("Form", "Width", 0), form->frameGeometry().width());
+  EXPECT_EQ(saved.ReadInteger("Form", "Height", 0), form->frameGeometry().height());
+  EXPECT_EQ(form->usrname, "anna") << "the running window keeps what it read at start";
+  EXPECT_EQ(ReadFile(file()).find("new pw"), std::string::npos);
+}
+
+TEST_F(TForm1Test, AnErrorLeavingAHandlerIsShownAndTheProgramRunsOn) {
+  auto form = open();
+  modal_.messages.clear();
+  form->RunHandler([] { throw std::runtime_error("Cannot open file \"x\"."); });
+  form->RunHandler([] {});
+  EXPECT_EQ(modal_.messages, std::vector<std::string>{"Cannot open file \"x\"."});
+  form->Close1->trigger();
+  EXPECT_FALSE(form->isVisible());
+}
+
+}  // namespace
+}  // namespace ferrovane
