@@ -1,0 +1,15 @@
+#pragma once
+// Files that hold a secret (a script carrying the password): readable by their owner only from
+// the moment they exist.
+
+#include <string>
+#include <string_view>
+
+namespace ferrovane::platform {
+
+// Replaces the file at `path` (UTF-8) with `bytes`. Any old file is removed first and the new one
+// is created exclusively with owner-only access, so neither an old file's permissions nor a link
+// planted at the path carries over. Throws std::runtime_error naming the file on failure.
+void WriteOwnerOnlyFile(const std::string& path, std::string_view bytes);
+
+}  // namespace ferrovane::platform

@@ -1,0 +1,156 @@
+#include "platform/Process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/CommandLine.h"
+
+extern char** environ;
+
+namespace ferrovane::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPumpInterval = std::chrono::milliseconds(100);
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+};
+
+int PidfdOpen(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+std::int32_t DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return -1;
+}
+
+// Reaps the child without blocking. True once it has ended; `result` then holds its outcome.
+bool TryReap(pid_t pid, std::int32_t& result) {
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return false;
+  result = r == pid ? DecodeStatus(status) : -1;
+  return true;
+}
+
+// Waits for the child, pumping events on a fixed 100 ms beat so that slow pumps do not stretch
+// the gaps. A pidfd wakes us the moment the child ends; without one (old kernels) a short poll
+// step keeps the delay small.
+std::int32_t WaitPumping(pid_t pid, const std::function<void()>& pumpEvents) {
+  const int pidfd = PidfdOpen(pid);
+  auto nextPump = Clock::now() + kPumpInterval;
+  std::int32_t result = -1;
+  while (!TryReap(pid, result)) {
+    const auto now = Clock::now();
+    if (now >= nextPump) {
+      if (pumpEvents) pumpEvents();
+      nextPump = std::max(nextPump + kPumpInterval, Clock::now());
+      continue;
+    }
+    const auto untilPump = std::chrono::ceil<std::chrono::milliseconds>(nextPump - now).count();
+    if (pidfd >= 0) {
+      pollfd fd{pidfd, POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(untilPump));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(untilPump, 5)));
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  return result;
+}
+
+}  // namespace
+
+std::int32_t RunAndWait(const std::string& /*verb*/, const std::string& program,
+                        const std::string& parameters, const std::string& workingFolder,
+                        std::uint16_t /*showCommand*/, bool wait,
+                        const std::function<void()>& pumpEvents) {
+  if (program.empty()) return -1;
+  // The working folder change happens before exec, so a relative program path is resolved here,
+  // against the caller's folder, as the Windows shell does.
+  std::string file = program;
+  const bool hasSlash = program.find('/') != std::string::npos;
+  if (hasSlash) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(program, ec);
+    if (ec) return -1;
+    file = absolute.string();
+  }
+
+  std::vector<std::string> args = SplitWindowsCommandLine(parameters);
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  SpawnSetup setup;
+  if (!workingFolder.empty() &&
+      posix_spawn_file_actions_addchdir_np(&setup.actions, workingFolder.c_str()) != 0) {
+    return -1;
+  }
+  // The child starts with default signal handling and nothing blocked, whatever the GUI has set.
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&setup.attr, &none);
+  posix_spawnattr_setsigdefault(&setup.attr, &all);
+  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = 0;
+  const int rc =
+      hasSlash
+          ? posix_spawn(&pid, file.c_str(), &setup.actions, &setup.attr, argv.data(), environ)
+          : posix_spawnp(&pid, file.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
+  if (rc != 0) return -1;
+
+  if (!wait) {
+    // Nobody waits for this child; reap it in the background so it does not linger as a zombie.
+    std::thread([pid] {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+    return 0;
+  }
+  return WaitPumping(pid, pumpEvents);
+}
+
+}  // namespace ferrovane::platform

@@ -1,0 +1,48 @@
+#include "platform/Process.h"
+
+#include <shellapi.h>
+#include <windows.h>
+
+#include "platform/win32/Wide.h"
+
+namespace ferrovane::platform {
+
+std::int32_t RunAndWait(const std::string& verb, const std::string& program,
+                        const std::string& parameters, const std::string& workingFolder,
+                        std::uint16_t showCommand, bool wait,
+                        const std::function<void()>& pumpEvents) {
+  const std::wstring wideVerb = ToWide(verb);
+  const std::wstring wideProgram = ToWide(program);
+  const std::wstring wideParameters = ToWide(parameters);
+  const std::wstring wideFolder = ToWide(workingFolder);
+
+  SHELLEXECUTEINFOW info;
+  ZeroMemory(&info, sizeof info);
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.hwnd = nullptr;
+  info.lpVerb = wideVerb.c_str();
+  info.lpFile = wideProgram.c_str();
+  info.lpParameters = wideParameters.c_str();
+  info.lpDirectory = wideFolder.empty() ? nullptr : wideFolder.c_str();
+  info.nShow = showCommand;
+
+  if (!ShellExecuteExW(&info)) return -1;
+
+  std::int32_t result = 0;
+  if (wait) {
+    result = -1;
+    // No process handle (the shell handed the request to a running program): nothing to wait on.
+    if (info.hProcess != nullptr) {
+      while (WaitForSingleObject(info.hProcess, 100) == WAIT_TIMEOUT) {
+        if (pumpEvents) pumpEvents();
+      }
+      DWORD code = 0;
+      if (GetExitCodeProcess(info.hProcess, &code)) result = static_cast<std::int32_t>(code);
+    }
+  }
+  if (info.hProcess != nullptr) CloseHandle(info.hProcess);
+  return result;
+}
+
+}  // namespace ferrovane::platform

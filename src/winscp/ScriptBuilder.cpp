@@ -1,0 +1,334 @@
+#include "winscp/ScriptBuilder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <stdexcept>
+
+#include "platform/OwnerOnlyFile.h"
+#include "platform/TextFile.h"
+#include "winscp/LocalPath.h"
+
+namespace ferrovane {
+namespace {
+
+bool IsUnreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
+// User name and password go into the URL's user part: everything but the unreserved characters
+// is written as %XX of its UTF-8 bytes, so ":", "@", "/", "%", blanks, quotes and line breaks
+// reach the runner as data.
+std::string EncodeUserInfo(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (IsUnreserved(c)) {
+      out.push_back(ch);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+  }
+  return out;
+}
+
+// A parameter in double quotes, a quote inside doubled (the script language's own escaping).
+std::string Quoted(std::string_view value) {
+  std::string out = "\"";
+  for (const char c : value) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+bool HasBlank(std::string_view value) {
+  return value.find_first_of(" \t") != std::string::npos;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char a = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+    if (a != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The runner replaces %NAME% in every line by the environment variable NAME when it is defined
+// (the runner inherits our environment), and %TIMESTAMP#...% by the time. Any such name lies
+// between two neighbouring "%" characters, whichever way the line is scanned.
+bool RunnerWouldExpand(std::string_view text) {
+  std::size_t open = text.find('%');
+  while (open != std::string_view::npos) {
+    const std::size_t close = text.find('%', open + 1);
+    if (close == std::string_view::npos) break;
+    const std::string name(text.substr(open + 1, close - open - 1));
+    if (!name.empty() && (StartsWithNoCase(name, "TIMESTAMP") || std::getenv(name.c_str()))) {
+      return true;
+    }
+    open = close;
+  }
+  return false;
+}
+
+// The value rule for everything that goes into a line.
+bool IsAcceptablePathValue(std::string_view value) {
+  return value.find_first_of(std::string_view("\"\r\n\0", 4)) == std::string_view::npos &&
+         platform::IsValidUtf8(value) && !RunnerWouldExpand(value);
+}
+
+bool IsAcceptableConnection(const ScriptSettings& s) {
+  // The host stands unquoted in the URL: nothing in it may end the URL or start a new part.
+  const bool hostOk =
+      s.host.find_first_of(std::string_view(" \t\"\r\n/@\0", 9)) == std::string::npos &&
+      platform::IsValidUtf8(s.host) && !RunnerWouldExpand(s.host);
+  const bool portOk = s.port.find_first_not_of("0123456789") == std::string::npos;
+  return hostOk && portOk && IsAcceptablePathValue(s.hostkey);
+}
+
+std::string ToLocalSeparators(std::string_view remote) {
+  if (kNativeSeparator == '/') return std::string(remote);
+  return SlashToBackslash(remote);
+}
+
+bool IsSeparator(char c) {
+  return c == kNativeSeparator || c == '/';
+}
+
+bool HasDotDotPart(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// A remote path rebuilt below a local folder. Remote paths may be absolute ("/site/img") or
+// relative ("site/img"); both land at the same place, and no separator is doubled.
+std::string BelowLocalFolder(const std::string& LocalFolder, std::string_view remote) {
+  while (!remote.empty() && IsSeparator(remote.front())) remote.remove_prefix(1);
+  std::string joined = LocalFolder;
+  if (joined.empty() || !IsSeparator(joined.back())) joined.push_back(kNativeSeparator);
+  return joined.append(remote);
+}
+
+// Creates the folder with every missing one above it; true when it exists afterwards.
+bool MakeFolder(const std::string& folder) {
+  std::string trimmed = folder;
+  // Trailing separators go (create_directories stumbles on them), but not the one of a root
+  // such as "/" or "C:\", which would change the folder meant.
+  while (trimmed.size() > 1 && IsSeparator(trimmed.back()) && trimmed[trimmed.size() - 2] != ':') {
+    trimmed.pop_back();
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(LocalPath(trimmed), ec);
+  return std::filesystem::is_directory(LocalPath(trimmed), ec);
+}
+
+// One script under construction: its lines, where it goes, and the message its failure shows.
+class Script {
+ public:
+  Script(const ScriptSettings& settings, Modal& modal, std::string errorText,
+         const std::string& scname)
+      : settings_(settings),
+        modal_(modal),
+        errorText_(std::move(errorText)),
+        path_(settings.ScriptFolder + scname) {}
+
+  // Checks the connection data and the given path values before anything is written or created.
+  bool Accepts(std::initializer_list<std::string_view> values,
+               const std::vector<std::string>& entries = {}) const {
+    if (!IsAcceptableConnection(settings_)) return false;
+    for (const auto v : values) {
+      if (!IsAcceptablePathValue(v)) return false;
+    }
+    for (const auto& v : entries) {
+      if (!IsAcceptablePathValue(v)) return false;
+    }
+    return true;
+  }
+
+  void Opening() {
+    Add("option batch abort");
+    Add("option confirm off");
+    Add("open sftp://" + EncodeUserInfo(settings_.usrname) + ":" + EncodeUserInfo(settings_.pw) +
+        "@" + settings_.host + ":" + settings_.port + " -hostkey=" + Quoted(settings_.hostkey));
+  }
+
+  void Closing() {
+    Add("close");
+    Add("exit");
+  }
+
+  void Add(std::string line) { lines_.push_back(std::move(line)); }
+
+  // Shows the kind's message and leaves no script of this name behind.
+  bool Fail() {
+    modal_.ShowMessage(errorText_ + path_);
+    std::error_code ec;
+    std::filesystem::remove(LocalPath(path_), ec);
+    return false;
+  }
+
+  bool Save() {
+    std::string text;
+    for (const auto& line : lines_) {
+      // Two values side by side may form a pattern that neither holds alone.
+      if (RunnerWouldExpand(line)) return Fail();
+      text += line;
+      text += "\r\n";
+    }
+    try {
+      platform::WriteOwnerOnlyFile(path_, text);
+    } catch (const std::runtime_error&) {
+      return Fail();
+    }
+    std::error_code ec;
+    return std::filesystem::exists(LocalPath(path_), ec);
+  }
+
+ private:
+  const ScriptSettings& settings_;
+  Modal& modal_;
+  std::string errorText_;
+  std::string path_;
+  std::vector<std::string> lines_;
+};
+
+std::string TransferLine(std::string_view command, std::string_view from, std::string_view to) {
+  return std::string(command) + " " + Quoted(from) + " " + Quoted(to);
+}
+
+}  // namespace
+
+std::string SlashToBackslash(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+bool CreateAndSaveScript(const ScriptSettings& settings, Modal& modal,
+                         const std::string& LocalFolder, const std::string& FileName,
+                         const std::string& target, const std::string& proc,
+                         const std::string& scname) {
+  if (proc == "read") {
+    Script script(settings, modal, "Error 1 when creating script ", scname);
+    if (!script.Accepts({target})) return script.Fail();
+    script.Opening();
+    // Unquoted as before when there is no blank, so existing scripts read the same.
+    script.Add("cd " + (HasBlank(target) ? Quoted(target) : target));
+    script.Add("ls");
+    script.Closing();
+    return script.Save();
+  }
+  if (proc == "get") {
+    Script script(settings, modal, "Error 3 when creating script ", scname);
+    if (!script.Accepts({target, FileName, LocalFolder})) return script.Fail();
+    script.Opening();
+    script.Add(TransferLine("get", target + FileName, LocalFolder + FileName));
+    script.Closing();
+    return script.Save();
+  }
+  if (proc == "synchronize") {
+    Script script(settings, modal, "Error 4 when creating script ", scname);
+    if (!script.Accepts({LocalFolder, target, FileName})) return script.Fail();
+    script.Opening();
+    // The line's word names the side that is brought up to date.
+    if (FileName == "local") {
+      script.Add(TransferLine("synchronize remote", LocalFolder, target));
+    } else if (FileName == "remote") {
+      script.Add(TransferLine("synchronize local", LocalFolder, target));
+    }
+    script.Closing();
+    return script.Save();
+  }
+  return false;
+}
+
+bool CreateScriptMultipleFiles(const ScriptSettings& settings, Modal& modal,
+                               const std::string& LocalFolder, const std::string& target,
+                               const std::string& proc, const std::string& scname,
+                               const std::vector<std::string>& FileList) {
+  if (proc == "put") {
+    Script script(settings, modal, "Error 2a when creating script ", scname);
+    if (!script.Accepts({target}, FileList)) return script.Fail();
+    const std::string folder = target.ends_with('/') ? target : target + "/";
+    script.Opening();
+    script.Add("option transfer binary");
+    for (const auto& file : FileList) script.Add(TransferLine("put", file, folder));
+    script.Closing();
+    return script.Save();
+  }
+  if (proc == "get") {
+    Script script(settings, modal, "Error 3a when creating script ", scname);
+    if (FileList.empty() || !script.Accepts({LocalFolder}, FileList)) return script.Fail();
+    script.Opening();
+    // The remote folder of the files is rebuilt below the local folder; the first entry tells
+    // which it is. The cut keeps the trailing separator, so the runner downloads "into" it.
+    const std::string converted = ToLocalSeparators(FileList.front());
+    const std::string full = BelowLocalFolder(LocalFolder, converted);
+    std::size_t cut = full.find_last_of(kNativeSeparator);
+    if (kNativeSeparator == '\\') {
+      const std::size_t colon = full.find_last_of(':');
+      if (colon != std::string::npos && (cut == std::string::npos || colon > cut)) cut = colon;
+    }
+    const std::string folder = full.substr(0, cut + 1);
+    if (!HasDotDotPart(converted) && MakeFolder(folder)) {
+      for (const auto& file : FileList) script.Add(TransferLine("get", file, folder));
+    }
+    script.Closing();
+    return script.Save();
+  }
+  return false;
+}
+
+bool CreateScriptMultipleFolders(const ScriptSettings& settings, Modal& modal,
+                                 const std::string& LocalFolder, const std::string& RemFldr,
+                                 const std::string& proc, const std::string& scname,
+                                 const std::vector<std::string>& FolderList) {
+  if (proc == "put") {
+    Script script(settings, modal, "Error 3 when creating the script ", scname);
+    if (!script.Accepts({RemFldr}, FolderList)) return script.Fail();
+    script.Opening();
+    script.Add("option transfer binary");
+    for (const auto& folder : FolderList) script.Add(TransferLine("put", folder, RemFldr + "/"));
+    script.Closing();
+    return script.Save();
+  }
+  if (proc == "get") {
+    Script script(settings, modal, "Error 4 when creating the script ", scname);
+    if (!script.Accepts({LocalFolder}, FolderList)) return script.Fail();
+    script.Opening();
+    for (const auto& entry : FolderList) {
+      const std::string existing = BelowLocalFolder(LocalFolder, entry);
+      std::error_code ec;
+      if (std::filesystem::is_directory(LocalPath(existing), ec)) {
+        modal.ShowMessage(existing + " already exists! Please use Synchronize!");
+        continue;
+      }
+      const std::string converted = ToLocalSeparators(entry);
+      const std::string local = BelowLocalFolder(LocalFolder, converted);
+      if (HasDotDotPart(converted) || !MakeFolder(local)) {
+        modal.ShowMessage("Could not create " + local);
+        continue;
+      }
+      script.Add(TransferLine("get", entry, local));
+    }
+    script.Closing();
+    return script.Save();
+  }
+  return false;
+}
+
+}  // namespace ferrovane

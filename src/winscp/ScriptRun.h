@@ -1,0 +1,39 @@
+#pragma once
+// Running the runner on a script: one fixed command line, wait with the window alive, and the
+// script (it carries the password) removed afterwards whatever happened.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ferrovane {
+
+// Where the runner and its files are.
+struct RunnerPaths {
+  std::string WinSCPEx;      // the runner program
+  std::string WinSCPIni;     // its configuration file
+  std::string ScriptFolder;  // scripts and logs; ends with the native separator
+};
+
+// The fixed script names of every operation.
+inline constexpr std::array<std::string_view, 6> kScriptNames = {"readdir.txt",  "readfldr.txt",
+                                                                 "getfiles.txt", "getfolders.txt",
+                                                                 "putfiles.txt", "syncfolders.txt"};
+
+// "/ini=INI /log=FOLDER+LOG /script=FOLDER+SCRIPT"; a path with a blank is quoted by the Windows
+// command-line rules, any other is written as it stands.
+std::string BuildParameterString(const RunnerPaths& paths, const std::string& scriptName,
+                                 const std::string& logName);
+
+// Runs the runner on ScriptFolder + scriptName with the log ScriptFolder + logName in the script
+// folder, calling `pumpEvents` at least every 100 ms while it runs, then deletes the script.
+// Returns RunAndWait's result: negative when the runner did not run or its exit code is unknown.
+std::int32_t RunScript(const RunnerPaths& paths, const std::string& scriptName,
+                       const std::string& logName, const std::function<void()>& pumpEvents);
+
+// Removes scripts of the fixed names left in the folder by a run that never finished.
+void RemoveStaleScripts(const std::string& ScriptFolder);
+
+}  // namespace ferrovane

@@ -1,0 +1,145 @@
+#include "HelperProgram.h"
+#include "winscp/ScriptRun.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "platform/CommandLine.h"
+
+namespace ferrovane {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+TEST(BuildParameterString, WritesTheThreeSwitchesAndQuotesOnlyValuesWithBlanks) {
+  const struct {
+    RunnerPaths paths;
+    std::string expected;
+  } cases[] = {
+      {{"", R"(C:\w\WinSCP.ini)", R"(C:\s\)"},
+       R"(/ini=C:\w\WinSCP.ini /log=C:\s\logremfldr.xml /script=C:\s\readdir.txt)"},
+      {{"", "/w/WinSCP.ini", "/s/"},
+       "/ini=/w/WinSCP.ini /log=/s/logremfldr.xml /script=/s/readdir.txt"},
+      {{"", R"(C:\Program Files\WinSCP\WinSCP.ini)", R"(C:\my scripts\)"},
+       R"(/ini="C:\Program Files\WinSCP\WinSCP.ini" /log="C:\my scripts\logremfldr.xml" )"
+       R"(/script="C:\my scripts\readdir.txt")"},
+  };
+  for (const auto& c : cases) {
+    const std::string parameters = BuildParameterString(c.paths, "readdir.txt", "logremfldr.xml");
+    EXPECT_EQ(parameters, c.expected);
+    // Whatever the paths hold, the runner gets back exactly three arguments.
+    EXPECT_EQ(platform::SplitWindowsCommandLine(parameters),
+              (Lines{"/ini=" + c.paths.WinSCPIni, "/log=" + c.paths.ScriptFolder + "logremfldr.xml",
+                     "/script=" + c.paths.ScriptFolder + "readdir.txt"}));
+  }
+}
+
+// Sets an environment variable of the test process (and so of its children) for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() { unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+};
+
+class ScriptRunTest : public ::testing::Test {
+ protected:
+  ScriptRunTest() {
+    fs::create_directory(folder);
+    paths.WinSCPEx = test::HelperProgram("child");
+    paths.WinSCPIni = (tmp / "ini dir" / "WinSCP.ini").string();
+    paths.ScriptFolder = folder.string() + "/";
+  }
+
+  fs::path Script() const { return folder / "getfiles.txt"; }
+  fs::path Log() const { return folder / "logdlfiles.xml"; }
+
+  std::int32_t RunOnScript(const std::function<void()>& pump = {}) {
+    test::WriteFile(Script(), "open ...\r\n");
+    return RunScript(paths, "getfiles.txt", "logdlfiles.xml", pump);
+  }
+
+  test::TempDir tmp;
+  fs::path folder = tmp / "script folder";  // a blank, to show the quoting holds
+  RunnerPaths paths;
+};
+
+TEST_F(ScriptRunTest, StartsTheRunnerInTheScriptFolderOnTheScriptAndLog) {
+  const fs::path dump = tmp / "dump.txt";
+  ScopedEnv dumpTo("FV_CHILD_DUMP", dump.string());
+  ScopedEnv probe("FV_CHILD_PROBE", Script().string());
+
+  ASSERT_EQ(RunOnScript(), 0);
+
+  std::istringstream in(test::ReadFile(dump));
+  Lines seen;
+  for (std::string line; std::getline(in, line);) seen.push_back(line);
+  EXPECT_EQ(seen, (Lines{fs::canonical(folder).string(), "/ini=" + paths.WinSCPIni,
+                         "/log=" + Log().string(), "/script=" + Script().string(), "present"}));
+}
+
+TEST_F(ScriptRunTest, RemovesTheScriptAfterEveryRunAndKeepsTheLog) {
+  const struct {
+    const char* name;
+    std::string commands;
+    std::optional<std::string> program;  // replaces the runner
+    std::int32_t result;
+  } cases[] = {
+      {"success", "exit 0", {}, 0},
+      {"the runner reports a failure", "exit 1", {}, 1},
+      {"the runner crashes", "signal " + std::to_string(SIGSEGV), {}, -SIGSEGV},
+      {"the runner is missing", "", (tmp / "no-such-runner").string(), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv commands("FV_CHILD_COMMANDS", c.commands);
+    paths.WinSCPEx = c.program.value_or(test::HelperProgram("child"));
+    test::WriteFile(Log(), "<session />");
+
+    EXPECT_EQ(RunOnScript(), c.result);
+
+    EXPECT_FALSE(fs::exists(Script()));
+    EXPECT_EQ(test::ReadFile(Log()), "<session />");
+  }
+}
+
+TEST_F(ScriptRunTest, KeepsTheEventLoopServedWhileTheRunnerWorks) {
+  ScopedEnv commands("FV_CHILD_COMMANDS", "sleep 450 exit 0");
+  int pumps = 0;
+  ASSERT_EQ(RunOnScript([&] { ++pumps; }), 0);
+  // 450 ms of work with a pump at least every 100 ms.
+  EXPECT_GE(pumps, 4);
+}
+
+TEST(RemoveStaleScripts, RemovesTheScriptsOfTheFixedNamesOnly) {
+  test::TempDir dir;
+  const Lines scripts = {"readdir.txt",    "readfldr.txt", "getfiles.txt",
+                         "getfolders.txt", "putfiles.txt", "syncfolders.txt"};
+  const Lines others = {"logremfldr.xml", "notes.txt", "readdir.txt.bak"};
+  for (const auto& name : scripts) test::WriteFile(dir / name, "open sftp://u:secret@h:22\r\n");
+  for (const auto& name : others) test::WriteFile(dir / name, "keep");
+
+  RemoveStaleScripts(dir.withSeparator());
+
+  for (const auto& name : scripts) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const auto& name : others) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  RemoveStaleScripts((dir / "missing").string() + "/");  // a folder that is gone is no error
+}
+
+}  // namespace
+}  // namespace ferrovane
