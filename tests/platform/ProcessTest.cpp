@@ -1,4 +1,3 @@
-#include "HelperProgram.h"
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "HelperProgram.h"
 #include "TempDir.h"
 
 extern char** environ;

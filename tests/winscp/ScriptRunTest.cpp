@@ -1,4 +1,3 @@
-#include "HelperProgram.h"
 #include "winscp/ScriptRun.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HelperProgram.h"
 #include "TempDir.h"
 #include "platform/CommandLine.h"
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../Recorder.h"
+#include "HelperProgram.h"
 #include "TempDir.h"
 #include "platform/Process.h"
 #include "watch/WatchThread.h"
@@ -41,9 +42,7 @@ class HandoverNotifierTest : public ::testing::Test {
 };
 
 TEST_F(HandoverNotifierTest, LinesArriveWhileAScriptRunWaits) {
-  const char* helpers = std::getenv("FERROVANE_TEST_HELPERS");
-  if (helpers == nullptr) helpers = FV_HELPERS_DIR;
-  const std::string program = (std::filesystem::path(helpers) / "fv-watch-touch").string();
+  const std::string program = test::HelperProgram("watch-touch");
   StartAndWaitUntilWatching();
 
   std::vector<std::string> linesDuringWait;
