@@ -1,0 +1,206 @@
+// Times ferrovane-runner's local backend against `cp -r` of the same data in the same run: one
+// file of 1 GiB and 5,000 files of 4 KiB, each downloaded and uploaded. Each side runs five
+// times (alternating, the targets removed between runs); the fastest run of each side counts.
+
+#include <sodium.h>
+#include <spawn.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kTarget = 1.5;
+constexpr int kRounds = 5;
+
+int Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::vector<std::string> copy = args;
+  for (std::string& arg : copy) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Seconds one run of the command takes; it must succeed. Dirty pages and the discards of files
+// removed before are settled first, so neither side pays for what the other left behind.
+double Time(const std::vector<std::string>& args) {
+  ::sync();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::sync();
+  const auto start = Clock::now();
+  const int rc = Spawn(args);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (rc != 0) throw std::runtime_error("failed: " + args[0] + " " + args.back());
+  return seconds;
+}
+
+std::string Capture(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot run " + command);
+  std::string out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  if (::pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+void WriteRandom(const fs::path& path, std::size_t bytes) {
+  std::vector<unsigned char> block(std::min<std::size_t>(bytes, std::size_t(1) << 24));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (std::size_t done = 0; done < bytes; done += block.size()) {
+    randombytes_buf(block.data(), block.size());
+    out.write(reinterpret_cast<const char*>(block.data()),
+              static_cast<std::streamsize>(std::min(block.size(), bytes - done)));
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+class Bench {
+ public:
+  explicit Bench(fs::path dir) : dir_(std::move(dir)), runner_(FERROVANE_BUILT_RUNNER) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+    fs::create_directories(dir_ / "served-upload");
+    password_ = "bench password";
+    WriteText(dir_ / "password", password_);
+    // The account's hash made the way a user makes one, so a login costs what it really costs.
+    const std::string hash =
+        Capture("'" + runner_ + "' --hash-password < '" + (dir_ / "password").string() + "'");
+    const std::string key = Capture("'" + runner_ + "' --new-host-key");
+    fingerprint_ = Capture("echo '" + key + "' | '" + runner_ + "' --fingerprint");
+    for (const char* name : {"data", "served-upload"}) {
+      WriteText(dir_ / (std::string(name) + ".ini"),
+                "[Runner]\nBackend=local\nRoot=" + (dir_ / name).string() +
+                    "\nUserName=bench\nPasswordHash=" + hash + "\nHostKey=" + key + "\n");
+    }
+  }
+  ~Bench() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+
+  // Runner: the script's body on the site of `served`; cp: `cp -r source target`.
+  void Compare(const std::string& name, const std::string& served, const std::string& body,
+               const fs::path& source, const fs::path& runnerTarget, const fs::path& cpTarget) {
+    WriteText(dir_ / "script.txt",
+              "option batch abort\r\noption confirm off\r\nopen sftp://bench:" + Encode(password_) +
+                  "@localhost:22 -hostkey=\"" + fingerprint_ + "\"\r\n" + body +
+                  "\r\nclose\r\nexit\r\n");
+    double runner = 1e9, cp = 1e9;
+    const std::vector<std::string> runnerCommand = {
+        runner_, "/ini=" + (dir_ / (served + ".ini")).string(),
+        "/log=" + (dir_ / "log.xml").string(), "/script=" + (dir_ / "script.txt").string()};
+    const std::vector<std::string> cpCommand = {"cp", "-r", source.string(), cpTarget.string()};
+    for (int round = 0; round < kRounds; ++round) {
+      // Alternating which side goes first evens out what the other left in the caches.
+      for (int side = 0; side < 2; ++side) {
+        Clear(runnerTarget);
+        Clear(cpTarget);
+        if ((side + round) % 2 == 0) {
+          runner = std::min(runner, Time(runnerCommand));
+        } else {
+          cp = std::min(cp, Time(cpCommand));
+        }
+      }
+    }
+    Clear(runnerTarget);
+    Clear(cpTarget);
+    std::printf("bench %s: ratio=%.2f target=%.1f (%.3fs vs %.3fs)\n", name.c_str(), runner / cp,
+                kTarget, runner, cp);
+    std::fflush(stdout);
+  }
+
+ private:
+  static std::string Encode(const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
+  }
+  // Empties a target folder (kept) or removes a target file.
+  static void Clear(const fs::path& target) {
+    if (fs::is_directory(target)) {
+      for (const auto& entry : fs::directory_iterator(target)) fs::remove_all(entry.path());
+    } else {
+      fs::remove(target);
+    }
+  }
+
+  fs::path dir_;
+  std::string runner_;
+  std::string password_;
+  std::string fingerprint_;
+};
+
+}  // namespace
+
+int main() {
+  if (sodium_init() < 0) return 1;
+  const fs::path dir = fs::absolute("runner-bench");
+  struct statvfs fsInfo {};
+  if (::statvfs(fs::absolute(".").c_str(), &fsInfo) == 0 &&
+      double(fsInfo.f_bavail) * double(fsInfo.f_frsize) < 4.0 * (1 << 30)) {
+    std::printf("bench runner-local: not run, less than 4 GiB free beside %s\n",
+                dir.string().c_str());
+    return 0;
+  }
+  try {
+    Bench bench(dir);
+    WriteRandom(bench.Path("data/big.bin"), std::size_t(1) << 30);
+    for (int folder = 0; folder < 10; ++folder) {
+      const fs::path sub = bench.Path("data/small/f" + std::to_string(folder));
+      fs::create_directories(sub);
+      for (int file = 0; file < 500; ++file)
+        WriteRandom(sub / (std::to_string(file) + ".bin"), 4096);
+    }
+    fs::create_directories(bench.Path("dl-runner"));
+    fs::create_directories(bench.Path("dl-cp"));
+    fs::create_directories(bench.Path("served-cp"));
+
+    bench.Compare("runner-local-download-1gib", "data",
+                  "get \"/big.bin\" \"" + bench.Path("dl-runner").string() + "/\"",
+                  bench.Path("data/big.bin"), bench.Path("dl-runner"), bench.Path("dl-cp/big.bin"));
+    bench.Compare("runner-local-upload-1gib", "served-upload",
+                  "put \"" + bench.Path("data/big.bin").string() + "\" \"/\"",
+                  bench.Path("data/big.bin"), bench.Path("served-upload"),
+                  bench.Path("served-cp/big.bin"));
+    bench.Compare("runner-local-download-5000x4kib", "data",
+                  "get \"/small\" \"" + bench.Path("dl-runner").string() + "/\"",
+                  bench.Path("data/small"), bench.Path("dl-runner"), bench.Path("dl-cp/small"));
+    bench.Compare("runner-local-upload-5000x4kib", "served-upload",
+                  "put \"" + bench.Path("data/small").string() + "\" \"/\"",
+                  bench.Path("data/small"), bench.Path("served-upload"),
+                  bench.Path("served-cp/small"));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench runner-local: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

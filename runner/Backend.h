@@ -1,0 +1,60 @@
+#pragma once
+// What a session needs from the server side. The local backend serves a folder of this machine;
+// an SFTP backend implements the same calls over a connection. Every remote path handed in is
+// resolved (RemotePath.h); every failure is a RunnerError whose lines go into the log.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/OpenUrl.h"
+
+namespace ferrovane::runner {
+
+struct FileTime {
+  std::int64_t seconds = 0;  // since 1970-01-01 UTC
+  std::int64_t nanoseconds = 0;
+};
+
+struct RemoteEntry {
+  std::string name;
+  char type = '-';  // 'D' folder, '-' file, 'L' symbolic link
+  std::uint64_t size = 0;
+  FileTime modification;
+  std::uint32_t permissions = 0;  // the nine rwx bits and the three special ones
+  std::string owner;
+  std::string group;
+  // Identifies a folder across different paths (links), so a recursive transfer can stop at a
+  // loop; empty when the backend cannot tell.
+  std::string identity;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Connects and logs in: checks the host key against target.hostKey before the password is
+  // sent anywhere. Returns the resolved start folder of the account.
+  virtual std::string Open(const OpenTarget& target) = 0;
+  virtual void Close() = 0;
+
+  // Attributes of a path; a link that stays inside the served tree is followed. Throws when the
+  // path does not exist.
+  virtual RemoteEntry Stat(const std::string& path) = 0;
+  // The same, but nothing when the path does not exist; other failures still throw.
+  virtual std::optional<RemoteEntry> StatIfExists(const std::string& path) = 0;
+  // A folder's entries, "." and ".." included, links not followed (type 'L').
+  virtual std::vector<RemoteEntry> List(const std::string& folder) = 0;
+  // Copies a remote file over a local one (created or replaced) and gives it the remote
+  // modification time. Returns the bytes copied.
+  virtual std::uint64_t Download(const std::string& remoteFile,
+                                 const std::filesystem::path& localFile) = 0;
+  // Copies a local file over a remote one and gives it the local modification time.
+  virtual std::uint64_t Upload(const std::filesystem::path& localFile,
+                               const std::string& remoteFile) = 0;
+  virtual void MakeDirectory(const std::string& folder) = 0;
+};
+
+}  // namespace ferrovane::runner

@@ -1,0 +1,84 @@
+#include "runner/FileCopy.h"
+
+#include <sys/sendfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+namespace ferrovane::runner {
+namespace {
+
+constexpr std::size_t kChunk = std::size_t(1) << 30;
+
+bool IsUnsupported(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+         error == EBADF;
+}
+
+[[noreturn]] void ThrowErrno() {
+  throw std::system_error(errno, std::generic_category());
+}
+
+std::size_t Chunk(std::uint64_t left) {
+  return std::size_t(std::min<std::uint64_t>(left, kChunk));
+}
+
+std::uint64_t CopyWithBuffer(int from, int to, std::uint64_t done, std::uint64_t size) {
+  std::vector<char> buffer(std::size_t(1) << 20);
+  while (done < size) {
+    const ssize_t n =
+        ::read(from, buffer.data(), std::min<std::uint64_t>(buffer.size(), size - done));
+    if (n == 0) return done;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno();
+    }
+    for (ssize_t written = 0; written < n;) {
+      const ssize_t w = ::write(to, buffer.data() + written, std::size_t(n - written));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno();
+      }
+      written += w;
+    }
+    done += std::uint64_t(n);
+  }
+  return done;
+}
+
+}  // namespace
+
+std::uint64_t CopyFileData(int from, int to, std::uint64_t size) {
+  std::uint64_t done = 0;
+  // In-kernel copy first (reflinks or page-cache copies, as cp does), then sendfile, then a
+  // plain buffer for file systems that support neither.
+  while (done < size) {
+    const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, Chunk(size - done), 0);
+    if (n > 0) {
+      done += std::uint64_t(n);
+      continue;
+    }
+    if (n == 0) return done;
+    if (errno == EINTR) continue;
+    if (!IsUnsupported(errno)) ThrowErrno();
+    break;
+  }
+  if (done == size) return done;
+  while (done < size) {
+    const ssize_t n = ::sendfile(to, from, nullptr, Chunk(size - done));
+    if (n > 0) {
+      done += std::uint64_t(n);
+      continue;
+    }
+    if (n == 0) return done;
+    if (errno == EINTR) continue;
+    if (!IsUnsupported(errno)) ThrowErrno();
+    break;
+  }
+  return done == size ? done : CopyWithBuffer(from, to, done, size);
+}
+
+}  // namespace ferrovane::runner

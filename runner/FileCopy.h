@@ -1,0 +1,14 @@
+#pragma once
+// Copying between open file descriptors as fast as the kernel allows.
+
+#include <cstdint>
+
+namespace ferrovane::runner {
+
+// Copies `size` bytes (the source's size when it was opened) from the current offset of `from`
+// into `to`; less when the source ends sooner. Stopping at the known size rather than at a
+// zero-length read saves a system call per file, which counts with many small files. Returns the
+// bytes copied; throws std::system_error on failure.
+std::uint64_t CopyFileData(int from, int to, std::uint64_t size);
+
+}  // namespace ferrovane::runner

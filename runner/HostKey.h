@@ -1,0 +1,30 @@
+#pragma once
+// Server host keys: the OpenSSH one-line public key form, the fingerprints WinSCP prints, and the
+// check of a script's -hostkey value against a key.
+
+#include <string>
+#include <string_view>
+
+namespace ferrovane::runner {
+
+struct PublicKey {
+  std::string type;  // "ssh-ed25519", "ssh-rsa", "ecdsa-sha2-nistp256", ...
+  std::string blob;  // the decoded key blob, what the fingerprints are taken of
+  int bits = 0;      // as WinSCP prints it: 255 for ed25519
+};
+
+// Parses "TYPE BASE64 [COMMENT]". Throws RunnerError when the line is not such a key.
+PublicKey ParseOpenSshPublicKey(std::string_view line);
+
+// "TYPE BITS BASE64=": SHA-256 of the blob in standard base64 with padding.
+std::string Sha256Fingerprint(const PublicKey& key);
+// "TYPE BITS xx:xx:...:xx": MD5 of the blob in lower-case hex.
+std::string Md5Fingerprint(const PublicKey& key);
+
+// Whether one of the ";"-separated alternatives of a -hostkey value names this key. Accepted
+// forms: "TYPE BITS CHECKSUM" and "CHECKSUM" alone, where CHECKSUM is the SHA-256 in base64 (with
+// or without "=" padding, with or without "SHA256:") or the MD5 as colon-separated hex (with or
+// without "MD5:"). A wildcard never matches: an unverified key is never accepted.
+bool HostKeyMatches(std::string_view expected, const PublicKey& key);
+
+}  // namespace ferrovane::runner

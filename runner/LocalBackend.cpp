@@ -1,0 +1,330 @@
+#include "runner/LocalBackend.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/openat2.h>
+#include <pwd.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "runner/FileCopy.h"
+#include "runner/HostKey.h"
+#include "runner/RemotePath.h"
+#include "runner/RunnerError.h"
+
+namespace ferrovane::runner {
+namespace {
+
+// Closes a descriptor on every way out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string ErrorText(int error) {
+  switch (error) {
+    case ENOENT:
+      return "No such file or directory.";
+    case EACCES:
+    case EPERM:
+      return "Permission denied.";
+    case EXDEV:
+      return "The path leads outside the root folder.";
+    case ELOOP:
+      return "Too many levels of symbolic links, or a link where none may be.";
+    case ENOTDIR:
+      return "Not a directory.";
+    case EISDIR:
+      return "Is a directory.";
+    case EEXIST:
+      return "File already exists.";
+    case ENOSPC:
+      return "No space left on device.";
+    default:
+      return std::string(std::strerror(error)) + ".";
+  }
+}
+
+FileTime ModificationOf(const struct stat& st) {
+  return {static_cast<std::int64_t>(st.st_mtim.tv_sec),
+          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+std::string RelativeToRoot(const std::string& path) {
+  return path == "/" ? std::string(".") : path.substr(1);
+}
+
+bool g_noOpenat2 = false;
+
+// Replaces the target's content with the source's and gives it the source's time. The target is
+// opened without truncating, because here both sides are files of one machine: a target that is
+// the source itself must be refused, not emptied.
+std::uint64_t CopyContentAndTime(int source, const struct stat& sourceStat, int target,
+                                 const std::string& shownTarget) {
+  struct stat targetStat {};
+  if (::fstat(target, &targetStat) != 0) {
+    throw RunnerError({"Can't create file '" + shownTarget + "'.", ErrorText(errno)});
+  }
+  if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
+    throw RunnerError({"Can't create file '" + shownTarget + "'.", "It is the source file."});
+  }
+  // Only a file with content is cut: on ext4 truncating even an empty file makes the close
+  // write the whole new content out at once (the replace-by-truncate safeguard).
+  if (targetStat.st_size != 0 && ::ftruncate(target, 0) != 0) {
+    throw RunnerError({"Can't create file '" + shownTarget + "'.", ErrorText(errno)});
+  }
+  std::uint64_t copied = 0;
+  try {
+    copied = CopyFileData(source, target, static_cast<std::uint64_t>(sourceStat.st_size));
+  } catch (const std::system_error& e) {
+    throw RunnerError(
+        {"Error transferring file '" + shownTarget + "'.", ErrorText(e.code().value())});
+  }
+  const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
+  if (::futimens(target, times) != 0) {
+    throw RunnerError({"Can't set the time of '" + shownTarget + "'.", ErrorText(errno)});
+  }
+  return copied;
+}
+
+}  // namespace
+
+LocalBackend::LocalBackend(RunnerSettings settings) : settings_(std::move(settings)) {}
+
+LocalBackend::~LocalBackend() {
+  Close();
+}
+
+std::string LocalBackend::Open(const OpenTarget& target) {
+  // The steps of a real connection, in its order: reach the host and port, verify the host
+  // key, and only then hand over the user name and password.
+  if (!settings_.hostName.empty() && target.host != settings_.hostName) {
+    throw RunnerError({"Network error: Host \"" + target.host + "\" does not exist."});
+  }
+  if (target.port != settings_.port) {
+    throw RunnerError({"Network error: Connection to \"" + target.host + "\" refused."});
+  }
+  if (settings_.hostKey.empty()) {
+    throw RunnerError("The runner settings name no HostKey, so the server cannot be verified.");
+  }
+  const PublicKey key = ParseOpenSshPublicKey(settings_.hostKey);
+  if (target.hostKey.empty()) {
+    throw RunnerError({"Host key wasn't verified!",
+                       "The server's host key fingerprint is " + Sha256Fingerprint(key) + ".",
+                       "Give the expected fingerprint with -hostkey."});
+  }
+  if (!HostKeyMatches(target.hostKey, key)) {
+    throw RunnerError({"Host key does not match configured key fingerprint!",
+                       "The server's host key fingerprint is " + Sha256Fingerprint(key) + "."});
+  }
+  const bool userOk = !settings_.userName.empty() && target.user == settings_.userName;
+  const bool passwordOk =
+      target.hasPassword && !settings_.passwordHash.empty() &&
+      crypto_pwhash_str_verify(settings_.passwordHash.c_str(), target.password.data(),
+                               target.password.size()) == 0;
+  if (!userOk || !passwordOk) throw RunnerError("Authentication failed.");
+
+  Close();
+  rootFd_ = ::open(settings_.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd_ < 0) {
+    throw RunnerError({"The served folder '" + settings_.root.string() + "' cannot be opened.",
+                       ErrorText(errno)});
+  }
+  std::error_code ec;
+  realRoot_ = std::filesystem::canonical(settings_.root, ec).string();
+
+  std::string start = ResolveRemotePath("/", settings_.startFolder);
+  if (!target.path.empty()) start = ResolveRemotePath(start, target.path);
+  const RemoteEntry folder = Stat(start);
+  if (folder.type != 'D') throw RunnerError("The start folder '" + start + "' is not a folder.");
+  return start;
+}
+
+void LocalBackend::Close() {
+  if (parentFd_ >= 0) ::close(parentFd_);
+  if (rootFd_ >= 0) ::close(rootFd_);
+  parentFd_ = -1;
+  rootFd_ = -1;
+}
+
+int LocalBackend::TryOpenBeneath(const std::string& path, int flags) {
+  const std::string relative = RelativeToRoot(path);
+  int fd = -1;
+  if (!g_noOpenat2) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    do {
+      fd = static_cast<int>(::syscall(SYS_openat2, rootFd_, relative.c_str(), &how, sizeof how));
+    } while (fd < 0 && (errno == EAGAIN || errno == EINTR));
+    if (fd < 0 && errno == ENOSYS) g_noOpenat2 = true;
+  }
+  if (g_noOpenat2) {
+    // Kernels before 5.6: open, then check where the descriptor really landed.
+    fd = ::openat(rootFd_, relative.c_str(), flags | O_CLOEXEC);
+    if (fd >= 0) {
+      const std::string link = "/proc/self/fd/" + std::to_string(fd);
+      std::error_code ec;
+      const std::string real = std::filesystem::read_symlink(link, ec).string();
+      if (ec || (real != realRoot_ && real.rfind(realRoot_ + "/", 0) != 0)) {
+        ::close(fd);
+        return -EXDEV;
+      }
+    }
+  }
+  return fd < 0 ? -errno : fd;
+}
+
+int LocalBackend::OpenBeneath(const std::string& path, int flags) {
+  const int fd = TryOpenBeneath(path, flags);
+  if (fd < 0) throw RunnerError({"Can't open '" + path + "'.", ErrorText(-fd)});
+  return fd;
+}
+
+int LocalBackend::ParentFolder(const std::string& path, std::string& name) {
+  if (path == "/") throw RunnerError("The root folder cannot be replaced.");
+  const std::size_t slash = path.rfind('/');
+  name = path.substr(slash + 1);
+  const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+  // Files of a folder tree arrive folder by folder: keeping the last folder open spares a path
+  // resolution per file.
+  if (parentFd_ < 0 || parent != parentPath_) {
+    const int fd = OpenBeneath(parent, O_PATH | O_DIRECTORY);
+    if (parentFd_ >= 0) ::close(parentFd_);
+    parentFd_ = fd;
+    parentPath_ = parent;
+  }
+  return parentFd_;
+}
+
+const std::string& LocalBackend::OwnerName(unsigned uid) {
+  auto it = owners_.find(uid);
+  if (it != owners_.end()) return it->second;
+  const struct passwd* pw = ::getpwuid(uid);
+  return owners_.emplace(uid, pw ? pw->pw_name : std::to_string(uid)).first->second;
+}
+
+const std::string& LocalBackend::GroupName(unsigned gid) {
+  auto it = groups_.find(gid);
+  if (it != groups_.end()) return it->second;
+  const struct group* gr = ::getgrgid(gid);
+  return groups_.emplace(gid, gr ? gr->gr_name : std::to_string(gid)).first->second;
+}
+
+RemoteEntry LocalBackend::EntryFromStat(std::string name, const struct stat& st) {
+  RemoteEntry entry;
+  entry.name = std::move(name);
+  entry.type = S_ISDIR(st.st_mode) ? 'D' : S_ISLNK(st.st_mode) ? 'L' : '-';
+  entry.size = static_cast<std::uint64_t>(st.st_size);
+  entry.modification = ModificationOf(st);
+  entry.permissions = st.st_mode & 07777;
+  entry.owner = OwnerName(st.st_uid);
+  entry.group = GroupName(st.st_gid);
+  entry.identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  return entry;
+}
+
+RemoteEntry LocalBackend::Stat(const std::string& path) {
+  std::optional<RemoteEntry> entry = StatIfExists(path);
+  if (!entry) throw RunnerError({"Can't open '" + path + "'.", ErrorText(ENOENT)});
+  return std::move(*entry);
+}
+
+std::optional<RemoteEntry> LocalBackend::StatIfExists(const std::string& path) {
+  const int opened = TryOpenBeneath(path, O_PATH);
+  if (opened == -ENOENT) return std::nullopt;
+  if (opened < 0) throw RunnerError({"Can't open '" + path + "'.", ErrorText(-opened)});
+  Fd fd(opened);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    throw RunnerError({"Can't get attributes of file '" + path + "'.", ErrorText(errno)});
+  }
+  return EntryFromStat(RemoteBaseName(path), st);
+}
+
+std::vector<RemoteEntry> LocalBackend::List(const std::string& folder) {
+  const int fd = OpenBeneath(folder, O_RDONLY | O_DIRECTORY);
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    const int error = errno;
+    ::close(fd);
+    throw RunnerError({"Error listing directory '" + folder + "'.", ErrorText(error)});
+  }
+  std::vector<RemoteEntry> entries;
+  struct stat st {};
+  auto addEntry = [&](const char* name, const char* statName) {
+    if (::fstatat(fd, statName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      entries.push_back(EntryFromStat(name, st));
+    }
+  };
+  // "." and ".." lead as an SFTP server sends them; the root is its own parent.
+  addEntry(".", ".");
+  addEntry("..", folder == "/" ? "." : "..");
+  while (const dirent* d = ::readdir(dir)) {
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    addEntry(d->d_name, d->d_name);
+  }
+  ::closedir(dir);
+  std::sort(entries.begin() + 2, entries.end(),
+            [](const RemoteEntry& a, const RemoteEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+std::uint64_t LocalBackend::Download(const std::string& remoteFile,
+                                     const std::filesystem::path& localFile) {
+  Fd source(OpenBeneath(remoteFile, O_RDONLY | O_NONBLOCK));
+  struct stat st {};
+  if (::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    throw RunnerError({"Can't open '" + remoteFile + "'.", "Not a regular file."});
+  }
+  Fd target(::open(localFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (target.get() < 0) {
+    throw RunnerError({"Can't create file '" + localFile.string() + "'.", ErrorText(errno)});
+  }
+  return CopyContentAndTime(source.get(), st, target.get(), localFile.string());
+}
+
+std::uint64_t LocalBackend::Upload(const std::filesystem::path& localFile,
+                                   const std::string& remoteFile) {
+  Fd source(::open(localFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (source.get() < 0 || ::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    throw RunnerError({"Can't open '" + localFile.string() + "'.",
+                       source.get() < 0 ? ErrorText(errno) : "Not a regular file."});
+  }
+  std::string name;
+  const int parent = ParentFolder(remoteFile, name);
+  // A link in the last place is never written through: the target could be anywhere.
+  Fd target(::openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (target.get() < 0) {
+    throw RunnerError({"Can't create file '" + remoteFile + "'.", ErrorText(errno)});
+  }
+  return CopyContentAndTime(source.get(), st, target.get(), remoteFile);
+}
+
+void LocalBackend::MakeDirectory(const std::string& folder) {
+  std::string name;
+  const int parent = ParentFolder(folder, name);
+  if (::mkdirat(parent, name.c_str(), 0777) != 0) {
+    throw RunnerError({"Can't create remote directory '" + folder + "'.", ErrorText(errno)});
+  }
+}
+
+}  // namespace ferrovane::runner

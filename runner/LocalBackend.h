@@ -1,0 +1,52 @@
+#pragma once
+// A folder of this machine standing in for the server's file system. Every path is opened
+// beneath the root by the kernel (openat2 RESOLVE_BENEATH): ".." past the root, absolute links
+// and links that lead outside are refused, never followed.
+
+#include "runner/Backend.h"
+#include "runner/RunnerIni.h"
+
+#include <sys/stat.h>
+
+#include <map>
+
+namespace ferrovane::runner {
+
+class LocalBackend : public Backend {
+ public:
+  explicit LocalBackend(RunnerSettings settings);
+  ~LocalBackend() override;
+
+  std::string Open(const OpenTarget& target) override;
+  void Close() override;
+  RemoteEntry Stat(const std::string& path) override;
+  std::optional<RemoteEntry> StatIfExists(const std::string& path) override;
+  std::vector<RemoteEntry> List(const std::string& folder) override;
+  std::uint64_t Download(const std::string& remoteFile,
+                         const std::filesystem::path& localFile) override;
+  std::uint64_t Upload(const std::filesystem::path& localFile,
+                       const std::string& remoteFile) override;
+  void MakeDirectory(const std::string& folder) override;
+
+ private:
+  // Opens a resolved remote path beneath the root; links inside the tree are followed.
+  // TryOpenBeneath gives -errno on failure, OpenBeneath throws.
+  int TryOpenBeneath(const std::string& path, int flags);
+  int OpenBeneath(const std::string& path, int flags);
+  // The folder that holds a resolved path, as an O_PATH descriptor that the backend keeps, and
+  // the last part's name.
+  int ParentFolder(const std::string& path, std::string& name);
+  RemoteEntry EntryFromStat(std::string name, const struct stat& st);
+  const std::string& OwnerName(unsigned uid);
+  const std::string& GroupName(unsigned gid);
+
+  RunnerSettings settings_;
+  int rootFd_ = -1;
+  int parentFd_ = -1;
+  std::string parentPath_;
+  std::string realRoot_;
+  std::map<unsigned, std::string> owners_;
+  std::map<unsigned, std::string> groups_;
+};
+
+}  // namespace ferrovane::runner

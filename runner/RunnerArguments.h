@@ -1,0 +1,27 @@
+#pragma once
+// The runner's command line: WinSCP's switches /ini=, /log= and /script=, and the runner's own
+// tools.
+
+#include <string>
+#include <vector>
+
+namespace ferrovane::runner {
+
+struct RunnerArguments {
+  enum class Mode { RunScript, Help, HashPassword, NewHostKey, Fingerprint };
+  Mode mode = Mode::RunScript;
+  std::string ini;
+  std::string log;
+  std::string script;
+};
+
+// `args` without the program name. Switch names are case-insensitive; a value may still carry
+// the Windows quoting it was written with. Throws RunnerError on an unknown switch, a stray
+// argument (such as the second half of a path with a blank that was not quoted), a repeated
+// switch or a missing /script=.
+RunnerArguments ParseRunnerArguments(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string RunnerUsage();
+
+}  // namespace ferrovane::runner

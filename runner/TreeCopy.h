@@ -1,0 +1,48 @@
+#pragma once
+// Copies files and whole folder trees between the served side and this machine, one log element
+// per file. Shared by get, put and synchronize, which differ only in which files they copy.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runner/Backend.h"
+#include "runner/LocalFiles.h"
+#include "runner/XmlLog.h"
+
+namespace ferrovane::runner {
+
+enum class CopyRule {
+  All,        // every file, replacing what is there
+  NewerOnly,  // files missing on the target side, or newer on the source side
+};
+
+class TreeCopy {
+ public:
+  TreeCopy(Backend& backend, XmlLog& log) : backend_(backend), log_(log) {}
+
+  // A remote file onto a local file name, or a remote folder onto a local folder, which is
+  // created when missing and merged into when it exists.
+  void Download(const std::string& remote, const std::filesystem::path& local, CopyRule rule);
+  // The same the other way; each folder created on the server is logged.
+  void Upload(const std::filesystem::path& local, const std::string& remote, CopyRule rule);
+
+ private:
+  void DownloadFolder(const std::string& remote, const RemoteEntry& folder,
+                      const std::filesystem::path& local, CopyRule rule);
+  void DownloadFile(const std::string& remote, const RemoteEntry& file,
+                    const std::filesystem::path& local, CopyRule rule);
+  void UploadFolder(const std::filesystem::path& local, const LocalEntry& folder,
+                    const std::string& remote, CopyRule rule);
+  void UploadFile(const std::filesystem::path& local, const LocalEntry& file,
+                  const std::string& remote, CopyRule rule);
+  void MakeRemoteFolder(const std::string& remote);
+  // A folder already on the walk's way down means a link leads back up: stop rather than loop.
+  void Enter(const std::string& identity, const std::string& shownPath);
+
+  Backend& backend_;
+  XmlLog& log_;
+  std::vector<std::string> ancestors_;
+};
+
+}  // namespace ferrovane::runner

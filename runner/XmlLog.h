@@ -1,0 +1,56 @@
+#pragma once
+// The XML log in WinSCP's format, written as the run goes: each element is flushed once it is
+// complete, so a run that is killed leaves everything it finished.
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runner/Backend.h"
+
+namespace ferrovane::runner {
+
+// "YYYY-MM-DDTHH:MM:SS.mmmZ" in UTC.
+std::string FormatTimestamp(const FileTime& time);
+// Nine letters such as "rwxr-xr-x"; set-id and sticky bits as ls shows them.
+std::string FormatPermissions(std::uint32_t mode);
+// Escapes for an attribute value or element text; control characters become &#xNN;, and bytes
+// that are not UTF-8 become U+FFFD so the file stays well-formed.
+std::string XmlEscape(std::string_view text);
+
+class XmlLog {
+ public:
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+
+  XmlLog() = default;  // writes nothing
+  // Creates (or replaces) the file. Throws std::runtime_error when it cannot.
+  XmlLog(const std::string& path, FileTime start);
+  ~XmlLog();
+  XmlLog(const XmlLog&) = delete;
+  XmlLog& operator=(const XmlLog&) = delete;
+
+  // Writes the root element, named after the session of the first "open"; a log that fails
+  // before one gets an empty name. Later calls change nothing.
+  void BeginSession(const std::string& name);
+
+  void WriteListing(const std::string& folder, const std::vector<RemoteEntry>& entries);
+  // <download>, <upload>, <mkdir>: one element of value fields and a successful result.
+  void WriteOperation(const char* element, const Fields& fields);
+  // The same with a failed result carrying the messages.
+  void WriteFailedOperation(const char* element, const Fields& fields,
+                            const std::vector<std::string>& messages);
+  void WriteFailure(const std::vector<std::string>& messages);
+  // Closes the root element; a log without it was cut short.
+  void Finish();
+
+ private:
+  void Emit(const std::string& text);
+
+  std::FILE* file_ = nullptr;
+  FileTime start_;
+  bool begun_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace ferrovane::runner

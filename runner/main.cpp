@@ -1,0 +1,83 @@
+// ferrovane-runner: runs WinSCP scripts against a served folder and writes WinSCP's XML log.
+
+#include <sodium.h>
+
+#include <chrono>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/TextFile.h"
+#include "runner/Interpreter.h"
+#include "runner/KeyTools.h"
+#include "runner/RunnerArguments.h"
+#include "runner/RunnerError.h"
+
+namespace {
+
+using namespace ferrovane::runner;
+
+FileTime Now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+  return {seconds.count(),
+          std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count()};
+}
+
+std::string ReadStandardInput() {
+  return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+}
+
+int RunScript(const RunnerArguments& args) {
+  std::unique_ptr<XmlLog> log =
+      args.log.empty() ? std::make_unique<XmlLog>() : std::make_unique<XmlLog>(args.log, Now());
+  std::vector<std::string> lines;
+  try {
+    lines = ferrovane::platform::ReadTextLines(args.script).lines;
+  } catch (const std::exception&) {
+    const std::string message = "Cannot read the script file '" + args.script + "'.";
+    log->WriteFailure({message});
+    log->Finish();
+    std::cerr << message << '\n';
+    return 1;
+  }
+  Interpreter interpreter(*log, args.ini, ProcessEnvironment);
+  const bool ok = interpreter.Run(lines);
+  log->Finish();
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (sodium_init() < 0) {
+    std::cerr << "Cannot initialise libsodium.\n";
+    return 1;
+  }
+  try {
+    const RunnerArguments args =
+        ParseRunnerArguments(std::vector<std::string>(argv + 1, argv + argc));
+    switch (args.mode) {
+      case RunnerArguments::Mode::Help:
+        std::cout << RunnerUsage();
+        return 0;
+      case RunnerArguments::Mode::HashPassword:
+        std::cout << HashPassword(ReadStandardInput()) << '\n';
+        return 0;
+      case RunnerArguments::Mode::NewHostKey:
+        std::cout << NewHostKeyLine() << '\n';
+        return 0;
+      case RunnerArguments::Mode::Fingerprint:
+        std::cout << FingerprintOfKeyLine(ReadStandardInput()) << '\n';
+        return 0;
+      case RunnerArguments::Mode::RunScript:
+        return RunScript(args);
+    }
+  } catch (const RunnerError& e) {
+    for (const std::string& line : e.lines()) std::cerr << line << '\n';
+    std::cerr << "Try 'ferrovane-runner --help'.\n";
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+  }
+  return 1;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// A served site, a local folder and a way to run scripts against them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "RunnerProcess.h"
+#include "RunnerSite.h"
+#include "TempDir.h"
+
+namespace ferrovane::test {
+
+struct ScriptResult {
+  int exitCode = -1;
+  std::string log;  // the XML log as text
+  std::string err;
+};
+
+class RunnerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // Rewrites the ini for another account; the host key changes with it.
+  void UseAccount(const RunnerAccount& account);
+
+  // The opening lines Ferrovane writes, with user and password %-encoded.
+  std::vector<std::string> Opening() const;
+  // Runs these lines (CR LF ended) and returns the exit code and the log.
+  ScriptResult RunScript(const std::vector<std::string>& lines);
+  // Opening lines, then `body`, then close and exit.
+  ScriptResult RunSession(const std::vector<std::string>& body);
+
+  std::filesystem::path Site(const std::string& relative) const { return site_ / relative; }
+  std::filesystem::path Local(const std::string& relative) const { return local_ / relative; }
+  // A local path with the separator at the end, meaning "into this folder".
+  std::string LocalFolder(const std::string& relative) const;
+
+  TempDir dir_;
+  std::filesystem::path site_;
+  std::filesystem::path local_;
+  std::filesystem::path ini_;
+  RunnerAccount account_;
+  RunnerIniFile key_;
+};
+
+// %-encodes every byte outside letters, digits and "-._~", as a session URL needs.
+std::string UrlEncode(const std::string& text);
+// A quoted script parameter: doubled quotes inside.
+std::string Quote(const std::string& value);
+
+// Sets the modification time (seconds since 1970) of a file or folder.
+void SetModificationTime(const std::filesystem::path& path, std::int64_t seconds);
+std::int64_t ModificationTime(const std::filesystem::path& path);
+// Creates the file's folders and writes it.
+void MakeFile(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace ferrovane::test

@@ -1,0 +1,58 @@
+#include "RunnerProcess.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "TempDir.h"
+
+extern char** environ;
+
+namespace ferrovane::test {
+
+std::string RunnerPath() {
+  const char* path = std::getenv("FERROVANE_RUNNER");
+  if (path && *path) return path;
+#ifdef FERROVANE_BUILT_RUNNER
+  return FERROVANE_BUILT_RUNNER;
+#else
+  throw std::runtime_error("FERROVANE_RUNNER is not set");
+#endif
+}
+
+ProcessResult RunRunnerProcess(const std::vector<std::string>& args, const std::string& input) {
+  TempDir io;
+  WriteFile(io / "in", input);
+  const std::string program = RunnerPath();
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, (io / "in").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, (io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + program);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  ProcessResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  result.out = ReadFile(io / "out");
+  result.err = ReadFile(io / "err");
+  return result;
+}
+
+}  // namespace ferrovane::test

@@ -1,0 +1,242 @@
+// Opening a session, moving around in the served folder, listing it, and failing the way
+// WinSCP does.
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cstdlib>
+
+#include "RunnerFixture.h"
+
+namespace ferrovane::test {
+namespace {
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Names(const pugi::xml_node& files) {
+  std::vector<std::string> names;
+  for (const pugi::xml_node file : files.children("file")) {
+    names.push_back(file.child("filename").attribute("value").value());
+  }
+  return names;
+}
+
+class Session : public RunnerFixture {
+ protected:
+  // The destination of the last listing in the log.
+  static std::string ListedFolder(const std::string& log) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(log.c_str())) << log;
+    std::string folder;
+    for (const pugi::xml_node ls : doc.child("session").children("ls")) {
+      folder = ls.child("destination").attribute("value").value();
+    }
+    return folder;
+  }
+};
+
+TEST_F(Session, ListingLogHasWinScpLayout) {
+  MakeFile(Site("a.txt"), "hello");
+  SetModificationTime(Site("a.txt"), 1620284889);  // 2021-05-06T07:08:09Z
+  std::filesystem::permissions(Site("a.txt"), std::filesystem::perms(0640));
+  std::filesystem::create_directory(Site("sub"));
+  MakeFile(Site("\xC3\xBC x&<y>.txt"), "");
+  MakeFile(Site("#1.txt"), "");  // sorts before "." by bytes
+
+  const ScriptResult run = RunSession({"ls"});
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.log;
+
+  // As text: what the front end searches for line by line.
+  EXPECT_TRUE(
+      run.log.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<session "
+                          "xmlns=\"http://winscp.net/schema/session/1.0\" "
+                          "name=\"demo@localhost\" start=\""))
+      << run.log;
+  EXPECT_TRUE(Has(run.log,
+                  "\n  <ls>\n    <destination value=\"/\" />\n    <files>\n      <file>\n"
+                  "        <filename value=\".\" />\n        <type value=\"D\" />\n"))
+      << run.log;
+  EXPECT_TRUE(Has(run.log, "\n    <result success=\"true\" />\n  </ls>\n")) << run.log;
+  EXPECT_TRUE(run.log.ends_with("</session>\n"));
+  EXPECT_FALSE(Has(run.log, account_.password));
+
+  // As XML.
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(run.log.c_str()));
+  const pugi::xml_node session = doc.child("session");
+  const std::string start = session.attribute("start").value();
+  EXPECT_EQ(start.size(), 24u) << start;
+  EXPECT_EQ(start.back(), 'Z');
+  const pugi::xml_node files = session.child("ls").child("files");
+  EXPECT_EQ(Names(files),
+            (std::vector<std::string>{".", "..", "#1.txt", "a.txt", "sub", "\xC3\xBC x&<y>.txt"}));
+  for (const pugi::xml_node entry : files.children("file")) {
+    const std::string name = entry.child("filename").attribute("value").value();
+    const bool folder = name == "." || name == ".." || name == "sub";
+    EXPECT_EQ(entry.child("type").attribute("value").value(), std::string(folder ? "D" : "-"));
+    EXPECT_EQ(bool(entry.child("size")), !folder) << name;
+    EXPECT_EQ(std::string(entry.child("permissions").attribute("value").value()).size(), 9u);
+    EXPECT_TRUE(entry.child("owner") && entry.child("group")) << name;
+    if (name == "a.txt") {
+      EXPECT_EQ(entry.child("size").attribute("value").value(), std::string("5"));
+      EXPECT_EQ(entry.child("modification").attribute("value").value(),
+                std::string("2021-05-06T07:08:09.000Z"));
+      EXPECT_EQ(entry.child("permissions").attribute("value").value(), std::string("rw-r-----"));
+    }
+  }
+}
+
+TEST_F(Session, OpenChecksHostPortKeyUserAndPassword) {
+  const std::string user = UrlEncode(account_.userName);
+  const std::string pw = UrlEncode(account_.password);
+  const std::string key = " -hostkey=\"" + key_.fingerprint + "\"";
+  const std::string otherKey =
+      Ed25519Fingerprint(WriteRunnerIni(dir_ / "other.ini", site_, {}).hostKeyLine);
+  struct Case {
+    std::string open;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"open sftp://" + user + ":" + pw + "X@localhost:22" + key, "Authentication failed."},
+      {"open sftp://" + user + "X:" + pw + "@localhost:22" + key, "Authentication failed."},
+      {"open sftp://" + user + "@localhost:22" + key, "Authentication failed."},
+      {"open sftp://" + user + ":" + pw + "@localhost:2222" + key, "refused"},
+      {"open sftp://" + user + ":" + pw + "@localhost:22 -hostkey=\"" + otherKey + "\"",
+       "Host key does not match"},
+      {"open sftp://" + user + ":" + pw + "@localhost:22", "Host key wasn't verified!"},
+      {"open sftp://" + user + ":" + pw + "@localhost:22 -hostkey=*", "Host key does not match"},
+  };
+  for (const Case& c : cases) {
+    const ScriptResult run = RunScript({"option batch abort", c.open, "ls", "exit"});
+    EXPECT_EQ(run.exitCode, 1) << c.open;
+    EXPECT_TRUE(Has(run.log, "<failure>")) << run.log;
+    EXPECT_TRUE(Has(run.log, c.message)) << run.log;
+    EXPECT_FALSE(Has(run.log, "<ls>")) << "the script went on after a failed open";
+    EXPECT_FALSE(Has(run.log + run.err, account_.password));
+  }
+}
+
+TEST_F(Session, PercentEncodedCredentialsOpen) {
+  UseAccount(
+      {.userName = "d\xC3\xA9 mo@x", .password = "p@ss:w/rd %20+;\"\xC3\xBC", .startFolder = "/"});
+  const ScriptResult run = RunSession({"ls"});
+  EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+  EXPECT_TRUE(Has(run.log, "name=\"d\xC3\xA9 mo@x@localhost\"")) << run.log;
+}
+
+TEST_F(Session, EachFingerprintFormOpens) {
+  const std::string fp = key_.fingerprint;  // "ssh-ed25519 255 BASE64="
+  const std::string checksum = fp.substr(16);
+  for (const std::string& form :
+       {fp, fp.substr(0, fp.size() - 1), "ssh-ed25519 255 SHA256:" + checksum, checksum,
+        "ssh-rsa 2048 AAAA=;" + fp}) {
+    std::vector<std::string> lines = Opening();
+    lines[2] = lines[2].substr(0, lines[2].find(" -hostkey=")) + " -hostkey=" + Quote(form);
+    lines.push_back("exit");
+    EXPECT_EQ(RunScript(lines).exitCode, 0) << form;
+  }
+}
+
+TEST_F(Session, StartFolderThatIsNotTheRoot) {
+  std::filesystem::create_directories(Site("home/demo/docs"));
+  UseAccount({.userName = "demo", .password = "pw", .startFolder = "/home/demo"});
+  EXPECT_EQ(ListedFolder(RunSession({"ls"}).log), "/home/demo");
+  EXPECT_EQ(ListedFolder(RunSession({"cd docs", "ls"}).log), "/home/demo/docs");
+  EXPECT_EQ(ListedFolder(RunSession({"cd ..", "ls"}).log), "/home");
+  EXPECT_EQ(ListedFolder(RunSession({"ls /"}).log), "/");
+}
+
+TEST_F(Session, CdAndLsTakeQuotedRelativeAndEnvironmentPaths) {
+  std::filesystem::create_directories(Site("a b/c\"d"));
+  ::setenv("FERROVANE_RUNNER_TEST_FOLDER", "a b", 1);
+  EXPECT_EQ(ListedFolder(RunSession({"cd \"a b\"", "cd \"c\"\"d\"", "ls"}).log), "/a b/c\"d");
+  EXPECT_EQ(ListedFolder(RunSession({"cd \"/%FERROVANE_RUNNER_TEST_FOLDER%\"", "ls"}).log), "/a b");
+  EXPECT_EQ(ListedFolder(RunSession({"# cd nowhere", "", "  ls  \"a b\"  "}).log), "/a b");
+  // Unquoted, a blank splits the folder into two parameters.
+  EXPECT_EQ(RunSession({"cd a b", "ls"}).exitCode, 1);
+}
+
+TEST_F(Session, AFailingCommandStopsTheScript) {
+  MakeFile(Site("file.txt"), "x");
+  struct Case {
+    std::vector<std::string> body;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"cd /missing"}, "No such file or directory."},
+      {{"cd file.txt"}, "is not a folder"},
+      {{"ls /missing"}, "No such file or directory."},
+      {{"option batch continue"}, "not supported"},
+      {{"option transfer ascii"}, "not supported"},
+      {{"rm file.txt"}, "Unknown command 'rm'."},
+      {{"close", "ls"}, "No session."},
+      {{"get /missing.txt " + LocalFolder("")}, "No such file or directory."},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> body = c.body;
+    body.push_back("cd /");
+    body.push_back("ls");
+    const ScriptResult run = RunSession(body);
+    EXPECT_EQ(run.exitCode, 1) << c.body.front();
+    EXPECT_TRUE(Has(run.log, "  <failure>\n    <message>")) << run.log;
+    EXPECT_TRUE(Has(run.log, c.message)) << run.log;
+    EXPECT_FALSE(Has(run.log, "<destination value=\"/\" />")) << "went on after " << c.body.front();
+    EXPECT_TRUE(run.log.ends_with("</session>\n"));
+    EXPECT_TRUE(Has(run.err, c.message)) << run.err;
+  }
+}
+
+TEST_F(Session, EscapesFromTheRootAreRefused) {
+  const std::filesystem::path outside = dir_ / "outside";
+  MakeFile(outside / "secret.txt", "secret");
+  std::filesystem::create_directory_symlink(outside, Site("out"));
+  std::filesystem::create_directory_symlink("../outside", Site("rel"));
+  std::filesystem::create_directories(Site("in/deep"));
+  std::filesystem::create_directory_symlink("in/deep", Site("inside"));
+  MakeFile(Local("up.txt"), "upload");
+
+  const std::string into = LocalFolder("");
+  const std::vector<std::string> refused[] = {
+      {"cd .."},
+      {"ls ../"},
+      {"cd /in/../.."},
+      {"cd out"},
+      {"ls rel"},
+      {"get out/secret.txt " + into},
+      {"get /out " + into + "copy"},
+      {"put " + Local("up.txt").string() + " out/"},
+      {"put " + Local("up.txt").string() + " /out/up.txt"},
+  };
+  for (const auto& body : refused) {
+    const ScriptResult run = RunSession(body);
+    EXPECT_EQ(run.exitCode, 1) << body.front();
+    EXPECT_TRUE(Has(run.log, "<failure>")) << run.log;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Local("secret.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Local("copy")));
+  EXPECT_FALSE(std::filesystem::exists(outside / "up.txt"));
+
+  // A link that stays inside is followed; the listing shows it as a link.
+  const ScriptResult inside = RunSession({"ls", "cd inside", "ls"});
+  EXPECT_EQ(inside.exitCode, 0) << inside.log;
+  EXPECT_EQ(ListedFolder(inside.log), "/inside");
+  EXPECT_TRUE(Has(inside.log, "<filename value=\"out\" />\n        <type value=\"L\" />"))
+      << inside.log;
+}
+
+TEST_F(Session, WithoutALocalBackendOpenFailsClearly) {
+  WriteFile(ini_, "[Runner]\nBackend=sftp\n");
+  const ScriptResult sftp = RunSession({"ls"});
+  EXPECT_EQ(sftp.exitCode, 1);
+  EXPECT_TRUE(Has(sftp.log, "not available")) << sftp.log;
+
+  std::filesystem::remove(ini_);
+  const ScriptResult missing = RunSession({"ls"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(Has(missing.log, "not available")) << missing.log;
+}
+
+}  // namespace
+}  // namespace ferrovane::test
