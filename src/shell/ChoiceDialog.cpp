@@ -17,12 +17,17 @@ struct ButtonKind {
 
 // Standard order and results (the dialog's modal results: 1 OK, 2 Cancel, 3 Abort, ...).
 constexpr ButtonKind kButtons[] = {
-    {MsgDlgBtn::Yes, QMessageBox::Yes, 6},          {MsgDlgBtn::No, QMessageBox::No, 7},
-    {MsgDlgBtn::OK, QMessageBox::Ok, 1},            {MsgDlgBtn::Cancel, QMessageBox::Cancel, 2},
-    {MsgDlgBtn::Abort, QMessageBox::Abort, 3},      {MsgDlgBtn::Retry, QMessageBox::Retry, 4},
+    {MsgDlgBtn::Yes, QMessageBox::Yes, 6},
+    {MsgDlgBtn::No, QMessageBox::No, 7},
+    {MsgDlgBtn::OK, QMessageBox::Ok, 1},
+    {MsgDlgBtn::Cancel, QMessageBox::Cancel, 2},
+    {MsgDlgBtn::Abort, QMessageBox::Abort, 3},
+    {MsgDlgBtn::Retry, QMessageBox::Retry, 4},
     {MsgDlgBtn::Ignore, QMessageBox::Ignore, 5},
-    {MsgDlgBtn::NoToAll, QMessageBox::NoToAll, 9},  {MsgDlgBtn::YesToAll, QMessageBox::YesToAll, 10},
-    {MsgDlgBtn::Help, QMessageBox::Help, 12},       {MsgDlgBtn::Close, QMessageBox::Close, 11},
+    {MsgDlgBtn::NoToAll, QMessageBox::NoToAll, 9},
+    {MsgDlgBtn::YesToAll, QMessageBox::YesToAll, 10},
+    {MsgDlgBtn::Help, QMessageBox::Help, 12},
+    {MsgDlgBtn::Close, QMessageBox::Close, 11},
 };
 
 constexpr int kCancelResult = 2;

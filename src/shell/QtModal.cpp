@@ -8,7 +8,9 @@
 
 namespace ferrovane {
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 }  // namespace
 
 void QtModal::ShowMessage(const std::string& text) {
@@ -49,8 +51,12 @@ std::vector<std::string> QtModal::PickPaths(const FileDialogRequest& request) {
   return picked;
 }
 
-void QtModal::BeginBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void QtModal::BeginBusy() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
 
-void QtModal::EndBusy() { QApplication::restoreOverrideCursor(); }
+void QtModal::EndBusy() {
+  QApplication::restoreOverrideCursor();
+}
 
 }  // namespace ferrovane

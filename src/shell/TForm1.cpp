@@ -14,6 +14,8 @@
 #include "platform/ProgramFile.h"
 #include "shell/Taboutfrm.h"
 #include "shell/Windows.h"
+#include "watch/WatchThread.h"
+#include "watch/ui/HandoverNotifier.h"
 
 namespace ferrovane {
 
@@ -50,6 +52,9 @@ TForm1::TForm1(Modal& modal, Environment environment, QWidget* parent)
   setFont(QFont("Tahoma", 8));
   BuildControls();
   BuildMenu();
+  // Change records of the directory watch reach the window through its event queue, so both the
+  // message loop and the wait of a script run serve them.
+  new HandoverNotifier(WatchHandover(), this);
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
@@ -57,7 +62,9 @@ TForm1::TForm1(Modal& modal, Environment environment, QWidget* parent)
   RunHandler([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  StopAllWatches();
+}
 
 void TForm1::BuildControls() {
   auto* client = new QWidget(this);
@@ -70,6 +77,7 @@ void TForm1::BuildControls() {
   lv1->setUniformRowHeights(true);
   lv1->setItemsExpandable(false);
   lv1->setAllColumnsShowFocus(true);
+  BuildRemoteList();
   Memo1 = new QPlainTextEdit(client);
   Memo1->setObjectName("Memo1");
   Memo1->setGeometry(0, 479, 785, 242);
@@ -122,9 +130,13 @@ void TForm1::RunHandler(const std::function<void()>& handler) {
   }
 }
 
-QString TForm1::StatusPanelText(int panel) const { return FPanels[panel]->text(); }
+QString TForm1::StatusPanelText(int panel) const {
+  return FPanels[panel]->text();
+}
 
-void TForm1::SetStatusPanelText(int panel, const QString& text) { FPanels[panel]->setText(text); }
+void TForm1::SetStatusPanelText(int panel, const QString& text) {
+  FPanels[panel]->setText(text);
+}
 
 void TForm1::FormCreate() {
   setWindowTitle("Ferrovane");
@@ -140,6 +152,8 @@ void TForm1::FormCreate() {
     return;
   }
   ReadSettings();
+  // A run cut off before it could delete its script leaves the password behind.
+  if (!ScriptFolder.empty()) RemoveStaleScripts(ScriptFolder);
 }
 
 void TForm1::ReadSettings() {
@@ -180,6 +194,8 @@ void TForm1::ReadSettings() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // No watch thread may outlive the window, least of all one blocked in a hand-over to it.
+  StopAllWatches();
   RunHandler([this] { FormClose(); });
   event->accept();
 }
@@ -192,9 +208,9 @@ void TForm1::FormClose() {
   store->Save();
 }
 
-void TForm1::Close1Click() { close(); }
-
-void TForm1::ShowRemoteFolder1Click() {}
+void TForm1::Close1Click() {
+  close();
+}
 
 void TForm1::Settings1Click() {}
 

@@ -3,13 +3,19 @@
 // bar. It holds the connection data, the local paths and the current remote folder for the run.
 
 #include <QMainWindow>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "browser/ui/RemoteListModel.h"
 #include "config/TXMLConfig.h"
 #include "platform/OsVersion.h"
 #include "shell/Modal.h"
+#include "winscp/ScriptBuilder.h"
+#include "winscp/ScriptRun.h"
 
 class QAction;
 class QLabel;
@@ -71,6 +77,45 @@ class TForm1 : public QMainWindow {
   std::string HomeFolder;
   std::string WinSCPIni;
   std::string WinSCPEx;
+
+  // Script run: the builders and the run with this window's connection data and paths.
+  ScriptSettings CurrentScriptSettings() const;
+  RunnerPaths CurrentRunnerPaths() const;
+  bool CreateAndSaveScript(const std::string& LocalFolder, const std::string& FileName,
+                           const std::string& target, const std::string& proc,
+                           const std::string& scname);
+  bool CreateScriptMultipleFiles(const std::string& LocalFolder, const std::string& target,
+                                 const std::string& proc, const std::string& scname,
+                                 const std::vector<std::string>& FileList);
+  bool CreateScriptMultipleFolders(const std::string& LocalFolder, const std::string& RemFldr,
+                                   const std::string& proc, const std::string& scname,
+                                   const std::vector<std::string>& FolderList);
+  // Runs WinSCPEx on ScriptFolder + scriptName, logging to ScriptFolder + logName, with the window
+  // serving its events meanwhile; the script is gone afterwards. Negative: the runner did not run.
+  std::int32_t RunScript(const std::string& scriptName, const std::string& logName);
+  // What the wait of a script run does between its looks at the runner: timers, input, paints
+  // and the directory watch's hand-overs all get served.
+  static void ServePendingEvents();
+
+  // Remote browser
+  // The folder the last listing's log named, absolute ("/" for the root, empty while none is
+  // known). Remote paths of scripts are built from it, so they name the listed folder whatever
+  // folder the server starts a session in; whereami keeps the shown form without the leading "/".
+  std::string remoteFolder;
+  RemoteListModel* lv1Model = nullptr;  // the rows of lv1, owned by the window
+  void ShowRemoteFolder();
+  void FillListView(const std::string& FName);
+  void EditLogFile(const std::string& logfile);
+  void lv1ColumnClick(int column);
+  // Negative when row1 goes before row2 by the current sort state and column tags.
+  int lv1Compare(int row1, int row2) const;
+  void lv1DblClick();
+  // Enter or Return on the list opens the selected folder as a double click does.
+  bool lv1KeyDown(int key);
+  // The absolute remote path of an entry of the listed folder; empty when the name is not one
+  // path part.
+  std::optional<std::string> RemoteEntryPath(const std::string& name) const;
+  void BuildRemoteList();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -27,6 +27,8 @@ void Taboutfrm::FormCreate() {
   Label1->adjustSize();
 }
 
-void Taboutfrm::ClosebtnClick() { close(); }
+void Taboutfrm::ClosebtnClick() {
+  close();
+}
 
 }  // namespace ferrovane

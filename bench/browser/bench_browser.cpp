@@ -1,0 +1,182 @@
+// Times the remote list on a listing of 100,000 entries against floors measured in the same run:
+// edit + parse + fill against a bare pugixml parse of the same file, and each sort through the
+// model against a std::sort of the same rows with the same comparator.
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <pugixml.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "browser/ListingLog.h"
+#include "browser/SortOrder.h"
+#include "browser/ui/RemoteListModel.h"
+
+namespace fs = std::filesystem;
+using ferrovane::RemoteListModel;
+namespace browser = ferrovane::browser;
+
+namespace {
+
+constexpr int kEntries = 100'000;
+constexpr int kRuns = 7;
+
+void AppendEntry(std::string& out, const std::string& name, bool folder, long long size,
+                 const std::string& time) {
+  out += "      <file>\r\n";
+  out += "        <filename value=\"" + name + "\" />\r\n";
+  out += folder ? "        <type value=\"D\" />\r\n" : "        <type value=\"-\" />\r\n";
+  if (!folder) out += "        <size value=\"" + std::to_string(size) + "\" />\r\n";
+  out += "        <modification value=\"" + time + "\" />\r\n";
+  out += folder ? "        <permissions value=\"rwxr-xr-x\" />\r\n"
+                : "        <permissions value=\"rw-r--r--\" />\r\n";
+  out += "        <owner value=\"ferro\" />\r\n";
+  out += "        <group value=\"users\" />\r\n";
+  out += "      </file>\r\n";
+}
+
+// WinSCP's layout: eight lines for a folder (owner and group included), "." and ".." first.
+std::string MakeListingLog() {
+  std::mt19937 rng(20240517);
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
+  std::uniform_int_distribution<int> letter(0, static_cast<int>(letters.size()) - 1);
+  std::uniform_int_distribution<int> length(4, 24);
+  std::uniform_int_distribution<long long> size(0, 4'000'000'000LL);
+  std::uniform_int_distribution<int> day(1, 28);
+  std::string out;
+  out.reserve(kEntries * 300);
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  out +=
+      "<session xmlns=\"http://winscp.net/schema/session/1.0\" name=\"ferro@example.org\" "
+      "start=\"2024-05-17T10:00:00.000Z\">\r\n";
+  out += "  <ls>\r\n    <destination value=\"/home/ferro/big\" />\r\n    <files>\r\n";
+  AppendEntry(out, ".", true, 0, "2024-05-17T09:00:00.000Z");
+  AppendEntry(out, "..", true, 0, "2024-05-01T09:00:00.000Z");
+  for (int i = 0; i < kEntries; ++i) {
+    std::string name;
+    const int n = length(rng);
+    for (int k = 0; k < n; ++k) name += letters[static_cast<std::size_t>(letter(rng))];
+    const bool folder = i % 10 == 0;
+    if (!folder) name += ".dat";
+    char time[32];
+    std::snprintf(time, sizeof time, "2023-%02d-%02dT%02d:%02d:00.000Z", 1 + i % 12, day(rng),
+                  i % 24, i % 60);
+    AppendEntry(out, name, folder, size(rng), time);
+  }
+  out += "    </files>\r\n    <result success=\"true\" />\r\n  </ls>\r\n</session>\r\n";
+  return out;
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<long>(bytes.size()));
+}
+
+template <typename F>
+double Millis(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Report(const char* name, double value, double baseline, double target) {
+  std::printf("bench %s: ratio=%.2f target=%g (%.1f ms vs %.1f ms)\n", name, value / baseline,
+              target, value, baseline);
+}
+
+void BenchSort(const char* name, const browser::RemoteListing& listing, int column) {
+  const std::vector<browser::RemoteEntry>& logOrder = listing.entries;
+  RemoteListModel model;
+  std::vector<double> modelTimes, floorTimes;
+  for (int run = 0; run < kRuns; ++run) {
+    model.fill(listing);
+    model.setColumnTag(RemoteListModel::kSizeColumn, browser::kSortKindInteger);
+    modelTimes.push_back(Millis([&] { model.sort(column, Qt::AscendingOrder); }));
+
+    const browser::SortKeys keys(logOrder, column, model.columnTag(column));
+    std::vector<std::uint32_t> order(logOrder.size());
+    std::iota(order.begin(), order.end(), 0u);
+    floorTimes.push_back(Millis([&] {
+      std::sort(order.begin(), order.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return keys.Compare(a, b) < 0; });
+    }));
+    // Both must give the same order of keys, or the figures compare different work.
+    if (run > 0) continue;
+    const int tag = model.columnTag(column);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::string_view a = browser::ColumnText(model.entry(static_cast<int>(i)), column);
+      const std::string_view b = browser::ColumnText(logOrder[order[i]], column);
+      const bool same =
+          tag == browser::kSortKindInteger
+              ? browser::SortInteger(a) == browser::SortInteger(b)
+              : browser::CompareText(browser::Utf8ToUtf16(a), browser::Utf8ToUtf16(b)) == 0;
+      if (!same) {
+        std::fprintf(stderr, "bench %s: the model's order differs from std::sort's\n", name);
+        std::exit(1);
+      }
+    }
+  }
+  Report(name, Median(modelTimes), Median(floorTimes), 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Large blocks come from the heap and stay there, so that after the first run every run reuses
+  // memory: on a virtual machine the first touch of a fresh page costs tens of microseconds, which
+  // would make the figures measure page faults rather than the work.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+#endif
+  QCoreApplication app(argc, argv);
+  const fs::path dir = fs::temp_directory_path() / ("ferrovane-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path log = dir / "logremfldr.xml";
+  const std::string bytes = MakeListingLog();
+
+  std::vector<double> listTimes, floorTimes;
+  RemoteListModel model;
+  for (int run = 0; run < kRuns; ++run) {
+    WriteBytes(log, bytes);
+    floorTimes.push_back(Millis([&] {
+      pugi::xml_document doc;
+      if (!doc.load_file(log.c_str(),
+                         pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute)) {
+        std::exit(1);
+      }
+    }));
+    listTimes.push_back(Millis([&] {
+      browser::RemoteListing listing = browser::EditAndReadListingLog(log);
+      model.fill(std::move(listing));
+    }));
+    if (model.rowCount() != kEntries + 1) {
+      std::fprintf(stderr, "bench list-100k: %d rows, expected %d\n", model.rowCount(),
+                   kEntries + 1);
+      return 1;
+    }
+  }
+  const browser::RemoteListing logOrder = browser::ReadListingLog(log);
+  Report("list-100k", Median(listTimes), Median(floorTimes), 3);
+  BenchSort("sort-name-100k", logOrder, 0);
+  BenchSort("sort-size-100k", logOrder, RemoteListModel::kSizeColumn);
+  fs::remove_all(dir);
+  return 0;
+}

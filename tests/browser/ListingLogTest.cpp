@@ -1,0 +1,254 @@
+#include "browser/ListingLog.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+
+namespace ferrovane::browser {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+const std::vector<std::string> kHead = {
+    R"(<?xml version="1.0" encoding="UTF-8"?>)",
+    R"(<session xmlns="http://winscp.net/schema/session/1.0" name="u@h" start="2024-01-01T00:00:00.000Z">)",
+    "  <ls>",
+    R"(    <destination value="/home/u" />)",
+    "    <files>",
+};
+const std::vector<std::string> kTail = {
+    "    </files>",
+    R"(    <result success="true" />)",
+    "  </ls>",
+    "</session>",
+};
+
+std::vector<std::string> Log(std::vector<std::vector<std::string>> entries) {
+  std::vector<std::string> lines = kHead;
+  for (const auto& entry : entries) lines.insert(lines.end(), entry.begin(), entry.end());
+  lines.insert(lines.end(), kTail.begin(), kTail.end());
+  return lines;
+}
+
+// The old six-line layout of a folder entry.
+const std::vector<std::string> kDotSix = {
+    "      <file>",
+    R"(        <filename value="." />)",
+    R"(        <type value="D" />)",
+    R"(        <modification value="2024-01-01T00:00:00.000Z" />)",
+    R"(        <permissions value="rwxr-xr-x" />)",
+    "      </file>",
+};
+// A current WinSCP adds owner and group: eight lines.
+const std::vector<std::string> kDotEight = {
+    "      <file>",
+    R"(        <filename value="." />)",
+    R"(        <type value="D" />)",
+    R"(        <modification value="2024-01-01T00:00:00.000Z" />)",
+    R"(        <permissions value="rwxr-xr-x" />)",
+    R"(        <owner value="u" />)",
+    R"(        <group value="g" />)",
+    "      </file>",
+};
+// A server that gives folders a size.
+const std::vector<std::string> kDotWithSize = {
+    "      <file>",
+    R"(        <filename value="." />)",
+    R"(        <type value="D" />)",
+    R"(        <size value="4096" />)",
+    R"(        <modification value="2024-01-01T00:00:00.000Z" />)",
+    R"(        <permissions value="rwxr-xr-x" />)",
+    "      </file>",
+};
+const std::vector<std::string> kParent = {
+    "      <file>",
+    R"(        <filename value=".." />)",
+    R"(        <type value="D" />)",
+    R"(        <modification value="2023-12-01T00:00:00.000Z" />)",
+    R"(        <permissions value="rwxr-xr-x" />)",
+    "      </file>",
+};
+const std::vector<std::string> kFile = {
+    "      <file>",
+    R"(        <filename value="a.txt" />)",
+    R"(        <type value="-" />)",
+    R"(        <size value="12" />)",
+    R"(        <modification value="2023-11-01T00:00:00.000Z" />)",
+    R"(        <permissions value="rw-r--r--" />)",
+    "      </file>",
+};
+
+class EditLogFileTest : public ::testing::Test {
+ protected:
+  std::string Edit(const std::string& bytes) {
+    WriteFile(log_, bytes);
+    EditLogFile(log_);
+    return ReadFile(log_);
+  }
+  test::TempDir dir_;
+  std::filesystem::path log_ = dir_ / "logremfldr.xml";
+};
+
+TEST_F(EditLogFileTest, RemovesExactlyTheDotEntryWhateverItsLength) {
+  const std::string expected = Crlf(Log({kParent, kFile}));
+  for (const auto& dot : {kDotSix, kDotEight, kDotWithSize}) {
+    EXPECT_EQ(Edit(Crlf(Log({dot, kParent, kFile}))), expected) << dot.size() << " lines";
+  }
+  // The entry may stand anywhere among the others.
+  EXPECT_EQ(Edit(Crlf(Log({kParent, kFile, kDotEight}))), expected);
+}
+
+TEST_F(EditLogFileTest, LeavesALogWithoutDotEntryAsItWas) {
+  const std::string bytes = Crlf(Log({kParent, kFile}));
+  EXPECT_EQ(Edit(bytes), bytes);
+  // A log that lists nothing: a failed connection.
+  const std::string failed =
+      Crlf({kHead[0], kHead[1], R"(  <failure>)", "  </failure>", "</session>"});
+  EXPECT_EQ(Edit(failed), failed);
+}
+
+TEST_F(EditLogFileTest, DotLineOutsideAnEntryIsNotGuessedAt) {
+  // An unfinished log (the run was killed) ends inside the "." entry.
+  std::vector<std::string> lines = kHead;
+  lines.insert(lines.end(), kDotSix.begin(), kDotSix.end() - 1);
+  const std::string bytes = Crlf(lines);
+  EXPECT_EQ(Edit(bytes), bytes);
+}
+
+TEST_F(EditLogFileTest, KeepsTheEncodingAndEndsEveryLineWithCrLf) {
+  const std::string bom = "\xEF\xBB\xBF";
+  EXPECT_EQ(Edit(bom + Crlf(Log({kDotSix, kFile}))), bom + Crlf(Log({kFile})));
+
+  // Whatever ends the lines, they come back ended by CR LF.
+  const std::vector<std::string> lines = Log({kDotSix, kFile});
+  const auto join = [&](const std::string& end, std::size_t odd, const std::string& oddEnd,
+                        bool last) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      text += lines[i];
+      if (i + 1 < lines.size() || last) text += i == odd ? oddEnd : end;
+    }
+    return text;
+  };
+  const std::size_t none = lines.size();
+  for (const std::string& text : {
+           join("\n", none, "", true),
+           join("\r", none, "", true),
+           join("\r\n", 3, "\n", true),
+           join("\r\n", 9, "\r", true),
+           join("\r\n", none, "", false),
+       }) {
+    EXPECT_EQ(Edit(text), Crlf(Log({kFile}))) << ::testing::PrintToString(text.substr(0, 200));
+  }
+
+  // UTF-16 little-endian with its byte-order mark; text given in Latin-1 ("\xE9" is "é").
+  auto utf16 = [](const std::string& latin1) {
+    std::string out = "\xFF\xFE";
+    for (const char c : latin1) out += std::string{c, '\0'};
+    return out;
+  };
+  std::vector<std::string> accented = kFile;
+  accented[1] = "        <filename value=\"\xE9.txt\" />";
+  WriteFile(log_, utf16(Crlf(Log({kDotSix, accented}))));
+  const RemoteListing listing = EditAndReadListingLog(log_);
+  EXPECT_EQ(ReadFile(log_), utf16(Crlf(Log({accented}))));
+  ASSERT_EQ(listing.entries.size(), 1u);
+  EXPECT_EQ(listing.entries[0].name, "\xC3\xA9.txt");
+}
+
+TEST(ParseListingLogTest, RowsInLogOrderWithTheirColumns) {
+  const std::vector<std::string> folder = {
+      "      <file>",
+      R"(        <filename value="img" />)",
+      R"(        <type value="D" />)",
+      R"(        <modification value="2023-10-01T00:00:00.000Z" />)",
+      R"(        <permissions value="rwxr-x---" />)",
+      "      </file>",
+  };
+  const std::vector<std::string> empty = {
+      "      <file>",
+      R"(        <filename value="zero &amp; &quot;q&quot;" />)",
+      R"(        <type value="-" />)",
+      R"(        <size value="0" />)",
+      R"(        <modification value="m" />)",
+      R"(        <permissions value="p" />)",
+      "      </file>",
+  };
+  const std::vector<std::string> link = {
+      "      <file>",
+      R"(        <filename value="ln" />)",
+      R"(        <type value="L" />)",
+      R"(        <size value="7" />)",
+      R"(        <modification value="t" />)",
+      R"(        <permissions value="rwxrwxrwx" />)",
+      "      </file>",
+  };
+  const std::vector<std::string> lowerD = {
+      "      <file>",
+      R"(        <filename value="lower" />)",
+      R"(        <type value="d" />)",
+      "      </file>",
+  };
+  const RemoteListing listing =
+      ParseListingLog(Crlf(Log({kParent, folder, kFile, empty, link, lowerD})));
+  EXPECT_EQ(listing.destination, "/home/u");
+  struct Row {
+    std::string name, type, size, modification, permissions;
+  };
+  const std::vector<Row> expected = {
+      {"..", "Directory", "-", "2023-12-01T00:00:00.000Z", "rwxr-xr-x"},
+      {"img", "Directory", "-", "2023-10-01T00:00:00.000Z", "rwxr-x---"},
+      {"a.txt", "File", "12", "2023-11-01T00:00:00.000Z", "rw-r--r--"},
+      {"zero & \"q\"", "File", "0", "m", "p"},
+      {"ln", "", "7", "t", "rwxrwxrwx"},
+      {"lower", "", "-", "", ""},
+  };
+  ASSERT_EQ(listing.entries.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const RemoteEntry& e = listing.entries[i];
+    EXPECT_EQ(
+        (std::vector<std::string_view>{e.name, e.type, e.size, e.modification, e.permissions}),
+        (std::vector<std::string_view>{expected[i].name, expected[i].type, expected[i].size,
+                                       expected[i].modification, expected[i].permissions}))
+        << "row " << i;
+  }
+}
+
+TEST(ParseListingLogTest, MissingListingGivesNoEntriesAndBrokenXmlThrows) {
+  for (const std::string& xml : {
+           std::string(R"(<session><failure /></session>)"),
+           std::string(R"(<session><ls><destination value="/x" /></ls></session>)"),
+       }) {
+    EXPECT_TRUE(ParseListingLog(xml).entries.empty()) << xml;
+  }
+  // A killed run leaves the log unfinished.
+  EXPECT_THROW(ParseListingLog(Crlf(kHead)), std::runtime_error);
+  EXPECT_THROW(ParseListingLog(""), std::runtime_error);
+}
+
+TEST(ReadListingLogTest, MissingFileThrowsAndEditAndReadEditsTheFile) {
+  test::TempDir dir;
+  EXPECT_THROW(ReadListingLog(dir / "none.xml"), std::runtime_error);
+  EXPECT_THROW(EditLogFile(dir / "none.xml"), std::runtime_error);
+
+  const auto log = dir / "logremfldr.xml";
+  WriteFile(log, Crlf(Log({kDotEight, kParent, kFile})));
+  const RemoteListing listing = EditAndReadListingLog(log);
+  ASSERT_EQ(listing.entries.size(), 2u);
+  EXPECT_EQ(listing.entries[0].name, "..");
+  EXPECT_EQ(ReadFile(log), Crlf(Log({kParent, kFile})));
+}
+
+}  // namespace
+}  // namespace ferrovane::browser

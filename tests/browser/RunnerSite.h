@@ -1,0 +1,39 @@
+#pragma once
+// A site served by ferrovane-runner's local backend for whole-command tests: a folder tree
+// standing in for the server, the runner's ini (password hash, host key, start folder) and a
+// settings file that points the main window at both.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "TempDir.h"
+
+namespace ferrovane::test {
+
+class RunnerSite {
+ public:
+  static constexpr const char* kUser = "anna";
+  static constexpr const char* kPassword = "s3cret pw";
+
+  // The runner named by FERROVANE_RUNNER; nothing when it is not built.
+  static std::optional<std::string> RunnerProgram();
+
+  // `startFolder` is the absolute remote folder a session starts in.
+  explicit RunnerSite(const std::string& startFolder = "/");
+
+  // The served folder that stands for the remote path "/".
+  std::filesystem::path root() const { return dir_ / "root"; }
+  std::string scriptFolder() const { return dir_.withSeparator() + "scripts/"; }
+  std::string settingsFile() const { return (dir_ / "Ferrovane.xml").string(); }
+
+  // Writes the main window's settings for this site; `runner` empty: the built runner.
+  void WriteSettings(const std::string& homeFolder, const std::string& password = kPassword,
+                     const std::string& runner = "") const;
+
+ private:
+  TempDir dir_;
+  std::string hostKeyFingerprint_;
+};
+
+}  // namespace ferrovane::test

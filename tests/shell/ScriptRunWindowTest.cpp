@@ -1,0 +1,103 @@
+// The window side of a script run: the window stays alive while the runner works, the change
+// lines of a running watch arrive during the wait, and a log that cannot be read is reported.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "HelperProgram.h"
+#include "ScriptedModal.h"
+#include "TempDir.h"
+#include "platform/Process.h"
+#include "shell/ReportFileChange.h"
+#include "shell/TForm1.h"
+#include "watch/WatchThread.h"
+#include "winscp/LogReading.h"
+
+namespace ferrovane {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::HelperProgram;
+
+class ScriptRunWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = std::make_unique<TForm1>(modal_,
+                                     TForm1::Environment{(dir_.path() / "absent.xml").string(), [] {
+                                                           return platform::OsVersion{2, 10, 0};
+                                                         }});
+    modal_.messages.clear();  // the missing settings file's notice
+    Form1 = form_.get();
+  }
+  void TearDown() override {
+    form_.reset();
+    Form1 = nullptr;
+  }
+  test::TempDir dir_;
+  test::ScriptedModal modal_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(ScriptRunWindowTest, TimersRunWhileTheRunnerWorks) {
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start(20);
+  const std::int32_t result =
+      platform::RunAndWait("open", HelperProgram("child"), "sleep 800", "", platform::kShowNormal, true,
+                           TForm1::ServePendingEvents);
+  EXPECT_EQ(result, 0);
+  // The wait serves events at least every 100 ms: about 8 times in 800 ms. A loop that is blocked
+  // until the end fires the overdue timer once at most.
+  EXPECT_GE(ticks, 4);
+}
+
+TEST_F(ScriptRunWindowTest, WatchLinesReachTheMessagePaneDuringTheWait) {
+  const fs::path watched = dir_.path() / "watched";
+  fs::create_directory(watched);
+  const std::string drive = watched.string() + "/";
+  std::vector<QString> seenDuringWait;
+  StartWatch(watched.string(), 1, true, ReportFileChange);
+  while (WatchThread != nullptr && !WatchThread->Watching() && !WatchThread->Finished()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::int32_t result =
+      platform::RunAndWait("open", HelperProgram("watch-touch"), "\"" + watched.string() + "\"", "",
+                           platform::kShowNormal, true, [&] {
+                             TForm1::ServePendingEvents();
+                             seenDuringWait.push_back(form_->Memo1->toPlainText());
+                           });
+  StopWatch();
+  ASSERT_EQ(result, 0);
+  ASSERT_FALSE(seenDuringWait.empty());
+  const QString expected =
+      QString::fromStdString("created: " + drive + "a.txt\n" + "created: " + drive + "b.txt\n" +
+                             "Renamed: " + drive + "a.txt to " + drive + "c.txt");
+  // The helper pauses before it ends, so the last look inside the wait already has every line.
+  EXPECT_EQ(seenDuringWait.back(), expected);
+}
+
+TEST_F(ScriptRunWindowTest, ClosingTheWindowStopsEveryWatch) {
+  const fs::path watched = dir_.path() / "w";
+  fs::create_directory(watched);
+  StartWatch(watched.string(), 1, true, ReportFileChange);
+  StartWatch(watched.string(), 1, true, ReportFileChange);  // the first one stays running
+  form_->close();
+  EXPECT_EQ(RunningWatchCount(), 0u);
+  EXPECT_EQ(WatchThread, nullptr);
+}
+
+TEST_F(ScriptRunWindowTest, AnUnreadableLogIsShownByTheGeneralErrorReport) {
+  const std::string log = (dir_.path() / "missing.xml").string();
+  form_->RunHandler([&] { (void)LogReportsSuccess(log); });
+  ASSERT_EQ(modal_.messages.size(), 1u);
+  EXPECT_NE(modal_.messages[0].find("missing.xml"), std::string::npos) << modal_.messages[0];
+}
+
+}  // namespace
+}  // namespace ferrovane
