@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "RunnerProcess.h"
-#include "RunnerSite.h"
+#include "RunnerIni.h"
 #include "TempDir.h"
 
 namespace ferrovane::test {

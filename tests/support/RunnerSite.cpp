@@ -1,31 +1,12 @@
 #include "RunnerSite.h"
 
-#include <gtest/gtest.h>
-
-#include <QProcess>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "RunnerIni.h"
 #include "config/TXMLConfig.h"
 
 namespace ferrovane::test {
-namespace {
-
-// Runs one of the runner's tools with `input` on its standard input; its output's first line.
-std::string RunTool(const std::string& option, const std::string& input) {
-  QProcess process;
-  process.start(QString::fromStdString(*RunnerSite::RunnerProgram()),
-                {QString::fromStdString(option)});
-  process.write(input.data(), static_cast<qint64>(input.size()));
-  process.closeWriteChannel();
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-    throw std::runtime_error("ferrovane-runner " + option +
-                             " failed: " + process.readAllStandardError().toStdString());
-  }
-  return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
-}
-
-}  // namespace
 
 std::optional<std::string> RunnerSite::RunnerProgram() {
   const char* runner = std::getenv("FERROVANE_RUNNER");
@@ -36,12 +17,9 @@ std::optional<std::string> RunnerSite::RunnerProgram() {
 RunnerSite::RunnerSite(const std::string& startFolder) {
   std::filesystem::create_directories(root() / startFolder.substr(1));
   std::filesystem::create_directories(scriptFolder());
-  const std::string hostKey = RunTool("--new-host-key", "");
-  hostKeyFingerprint_ = RunTool("--fingerprint", hostKey);
-  WriteFile(dir_ / "runner.ini", "[Runner]\nBackend=local\nRoot=" + root().string() +
-                                     "\nStartFolder=" + startFolder + "\nUserName=" + kUser +
-                                     "\nPasswordHash=" + RunTool("--hash-password", kPassword) +
-                                     "\nHostKey=" + hostKey + "\n");
+  hostKeyFingerprint_ =
+      WriteRunnerIni(dir_ / "runner.ini", root(), RunnerAccount{kUser, kPassword, startFolder})
+          .fingerprint;
 }
 
 void RunnerSite::WriteSettings(const std::string& homeFolder, const std::string& password,

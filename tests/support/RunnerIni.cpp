@@ -1,4 +1,4 @@
-#include "RunnerSite.h"
+#include "RunnerIni.h"
 
 #include <sodium.h>
 
