@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/Unicode.h"
+
 namespace ferrovane::browser {
 namespace {
 
@@ -28,60 +30,6 @@ std::int32_t ParseSortInteger(std::basic_string_view<Char> text) {
     if (value > limit) return 0;
   }
   return static_cast<std::int32_t>(negative ? -value : value);
-}
-
-// Appends the UTF-16 units of UTF-8 text. Malformed bytes become U+FFFD, as the list shows them.
-void AppendUtf16(std::vector<char16_t>& out, std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const unsigned c = *p;
-    if (c < 0x80) {
-      out.push_back(static_cast<char16_t>(c));
-      ++p;
-      continue;
-    }
-    int extra = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if ((c & 0xE0) == 0xC0) {
-      extra = 1, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, cp = c & 0x07, min = 0x10000;
-    } else {
-      out.push_back(u'\xFFFD');
-      ++p;
-      continue;
-    }
-    if (end - p <= extra) {
-      out.push_back(u'\xFFFD');
-      ++p;
-      continue;
-    }
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      if ((p[k] & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
-      out.push_back(u'\xFFFD');
-      ++p;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    p += extra + 1;
-  }
 }
 
 char16_t Fold(char16_t c) {
@@ -130,7 +78,7 @@ int CompareForSort(const SortState& state, int tag, std::u16string_view a, std::
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::vector<char16_t> units;
   units.reserve(text.size());
-  AppendUtf16(units, text);
+  platform::AppendUtf16(units, text);
   return {units.begin(), units.end()};
 }
 
@@ -164,7 +112,7 @@ SortKeys::SortKeys(const std::vector<RemoteEntry>& rows, int column, int tag)
   starts_.reserve(rows.size() + 1);
   for (const auto& row : rows) {
     starts_.push_back(static_cast<std::uint32_t>(units_.size()));
-    AppendUtf16(units_, ColumnText(row, column));
+    platform::AppendUtf16(units_, ColumnText(row, column));
   }
   starts_.push_back(static_cast<std::uint32_t>(units_.size()));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/TextFile.h"
+#include "platform/Unicode.h"
 #include "winscp/LocalPath.h"
 
 namespace ferrovane {
@@ -13,24 +14,6 @@ namespace {
 constexpr std::string_view kDestination = "<destination value=";
 constexpr std::string_view kSuccess = "result success=\"true\"";
 constexpr std::string_view kFailed = "result success=\"false\"";
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // The value of a character reference's name ("amp", "#38", "#x26"); 0 when it is none.
 char32_t ReferenceValue(std::string_view name) {
@@ -71,7 +54,7 @@ std::string UnescapeReferences(std::string_view text) {
       const std::size_t semi = text.find(';', i + 1);
       if (semi != std::string_view::npos) {
         if (const char32_t cp = ReferenceValue(text.substr(i + 1, semi - i - 1)); cp != 0) {
-          AppendUtf8(out, cp);
+          platform::AppendUtf8(out, cp);
           i = semi;
           continue;
         }
