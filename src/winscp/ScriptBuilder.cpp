@@ -86,7 +86,7 @@ bool IsAcceptablePathValue(std::string_view value) {
 bool IsAcceptableConnection(const ScriptSettings& s) {
   // The host stands unquoted in the URL: nothing in it may end the URL or start a new part.
   const bool hostOk =
-      s.host.find_first_of(std::string_view(" \t\"\r\n/@\0", 9)) == std::string::npos &&
+      s.host.find_first_of(std::string_view(" \t\"\r\n/@\0", 8)) == std::string::npos &&
       platform::IsValidUtf8(s.host) && !RunnerWouldExpand(s.host);
   const bool portOk = s.port.find_first_not_of("0123456789") == std::string::npos;
   return hostOk && portOk && IsAcceptablePathValue(s.hostkey);
