@@ -49,35 +49,35 @@ std::uint64_t CopyWithBuffer(int from, int to, std::uint64_t done, std::uint64_t
   return done;
 }
 
+// Runs an in-kernel copy call until `size` bytes are done, the source ends, or the call is not
+// supported for these files (then the caller falls back to the next way).
+template <class Call>
+std::uint64_t CopyInKernel(std::uint64_t done, std::uint64_t size, Call call) {
+  while (done < size) {
+    const ssize_t n = call(Chunk(size - done));
+    if (n > 0) {
+      done += std::uint64_t(n);
+      continue;
+    }
+    if (n == 0) return done;
+    if (errno == EINTR) continue;
+    if (!IsUnsupported(errno)) ThrowErrno();
+    break;
+  }
+  return done;
+}
+
 }  // namespace
 
 std::uint64_t CopyFileData(int from, int to, std::uint64_t size) {
-  std::uint64_t done = 0;
   // In-kernel copy first (reflinks or page-cache copies, as cp does), then sendfile, then a
   // plain buffer for file systems that support neither.
-  while (done < size) {
-    const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, Chunk(size - done), 0);
-    if (n > 0) {
-      done += std::uint64_t(n);
-      continue;
-    }
-    if (n == 0) return done;
-    if (errno == EINTR) continue;
-    if (!IsUnsupported(errno)) ThrowErrno();
-    break;
-  }
+  std::uint64_t done = CopyInKernel(0, size, [&](std::size_t chunk) {
+    return ::copy_file_range(from, nullptr, to, nullptr, chunk, 0);
+  });
   if (done == size) return done;
-  while (done < size) {
-    const ssize_t n = ::sendfile(to, from, nullptr, Chunk(size - done));
-    if (n > 0) {
-      done += std::uint64_t(n);
-      continue;
-    }
-    if (n == 0) return done;
-    if (errno == EINTR) continue;
-    if (!IsUnsupported(errno)) ThrowErrno();
-    break;
-  }
+  done = CopyInKernel(done, size,
+                      [&](std::size_t chunk) { return ::sendfile(to, from, nullptr, chunk); });
   return done == size ? done : CopyWithBuffer(from, to, done, size);
 }
 
