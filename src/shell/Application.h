@@ -1,7 +1,7 @@
 #pragma once
 #include <QApplication>
 
-#include "shell/Modal.h"
+#include "modal/Modal.h"
 
 namespace ferrovane {
 

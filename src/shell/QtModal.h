@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "shell/Modal.h"
+#include "modal/Modal.h"
 
 class QWidget;
 

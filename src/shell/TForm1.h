@@ -13,7 +13,7 @@
 #include "browser/ui/RemoteListModel.h"
 #include "config/TXMLConfig.h"
 #include "platform/OsVersion.h"
-#include "shell/Modal.h"
+#include "modal/Modal.h"
 #include "winscp/ScriptBuilder.h"
 #include "winscp/ScriptRun.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/Modal.h"
+#include "modal/Modal.h"
 
 namespace ferrovane {
 

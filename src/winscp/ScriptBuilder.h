@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/Modal.h"
+#include "modal/Modal.h"
 
 namespace ferrovane {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Modal.h"
+#include "modal/Modal.h"
 
 namespace ferrovane::test {
 
