@@ -7,6 +7,8 @@
 
 #include "platform/OwnerOnlyFile.h"
 #include "platform/TextFile.h"
+#include "winscp/FileMask.h"
+#include "winscp/LocalName.h"
 #include "winscp/LocalPath.h"
 
 namespace ferrovane {
@@ -101,17 +103,6 @@ bool IsSeparator(char c) {
   return c == kNativeSeparator || c == '/';
 }
 
-bool HasDotDotPart(std::string_view path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    if (path.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // A remote path rebuilt below a local folder. Remote paths may be absolute ("/site/img") or
 // relative ("site/img"); both land at the same place, and no separator is doubled.
 std::string BelowLocalFolder(const std::string& LocalFolder, std::string_view remote) {
@@ -204,6 +195,16 @@ class Script {
   std::vector<std::string> lines_;
 };
 
+// The source's last part is a file mask to the runner; escaped, it names exactly that one.
+std::string Download(std::string_view remote, std::string_view local) {
+  return "get " + Quoted(EscapeLastPartAsMask(remote, "/")) + " " + Quoted(local);
+}
+
+std::string Upload(std::string_view local, std::string_view remote) {
+  static constexpr char kLocalSeparators[] = {'/', kNativeSeparator, '\0'};
+  return "put " + Quoted(EscapeLastPartAsMask(local, kLocalSeparators)) + " " + Quoted(remote);
+}
+
 std::string TransferLine(std::string_view command, std::string_view from, std::string_view to) {
   return std::string(command) + " " + Quoted(from) + " " + Quoted(to);
 }
@@ -234,9 +235,11 @@ bool CreateAndSaveScript(const ScriptSettings& settings, Modal& modal,
   }
   if (proc == "get") {
     Script script(settings, modal, "Error 3 when creating script ", scname);
-    if (!script.Accepts({target, FileName, LocalFolder})) return script.Fail();
+    if (!script.Accepts({target, FileName, LocalFolder}) || !IsPlainLocalName(FileName)) {
+      return script.Fail();
+    }
     script.Opening();
-    script.Add(TransferLine("get", target + FileName, LocalFolder + FileName));
+    script.Add(Download(target + FileName, LocalFolder + FileName));
     script.Closing();
     return script.Save();
   }
@@ -266,7 +269,7 @@ bool CreateScriptMultipleFiles(const ScriptSettings& settings, Modal& modal,
     const std::string folder = target.ends_with('/') ? target : target + "/";
     script.Opening();
     script.Add("option transfer binary");
-    for (const auto& file : FileList) script.Add(TransferLine("put", file, folder));
+    for (const auto& file : FileList) script.Add(Upload(file, folder));
     script.Closing();
     return script.Save();
   }
@@ -274,18 +277,23 @@ bool CreateScriptMultipleFiles(const ScriptSettings& settings, Modal& modal,
     Script script(settings, modal, "Error 3a when creating script ", scname);
     if (FileList.empty() || !script.Accepts({LocalFolder}, FileList)) return script.Fail();
     script.Opening();
-    // The remote folder of the files is rebuilt below the local folder; the first entry tells
-    // which it is. The cut keeps the trailing separator, so the runner downloads "into" it.
-    const std::string converted = ToLocalSeparators(FileList.front());
-    const std::string full = BelowLocalFolder(LocalFolder, converted);
-    std::size_t cut = full.find_last_of(kNativeSeparator);
-    if (kNativeSeparator == '\\') {
-      const std::size_t colon = full.find_last_of(':');
-      if (colon != std::string::npos && (cut == std::string::npos || colon > cut)) cut = colon;
+    std::vector<std::string_view> files;
+    for (const auto& file : FileList) {
+      if (HasOnlyPlainLocalNames(file)) {
+        files.push_back(file);
+      } else {
+        modal.ShowMessage("Could not download " + file +
+                          ": its name is not a valid local file name.");
+      }
     }
-    const std::string folder = full.substr(0, cut + 1);
-    if (!HasDotDotPart(converted) && MakeFolder(folder)) {
-      for (const auto& file : FileList) script.Add(TransferLine("get", file, folder));
+    // The remote folder of the files is rebuilt below the local folder; the first file tells
+    // which it is. The cut keeps the trailing separator, so the runner downloads "into" it.
+    if (!files.empty()) {
+      const std::string full = BelowLocalFolder(LocalFolder, ToLocalSeparators(files.front()));
+      const std::string folder(LocalFolderPart(full));
+      if (MakeFolder(folder)) {
+        for (const auto file : files) script.Add(Download(file, folder));
+      }
     }
     script.Closing();
     return script.Save();
@@ -302,7 +310,7 @@ bool CreateScriptMultipleFolders(const ScriptSettings& settings, Modal& modal,
     if (!script.Accepts({RemFldr}, FolderList)) return script.Fail();
     script.Opening();
     script.Add("option transfer binary");
-    for (const auto& folder : FolderList) script.Add(TransferLine("put", folder, RemFldr + "/"));
+    for (const auto& folder : FolderList) script.Add(Upload(folder, RemFldr + "/"));
     script.Closing();
     return script.Save();
   }
@@ -317,13 +325,12 @@ bool CreateScriptMultipleFolders(const ScriptSettings& settings, Modal& modal,
         modal.ShowMessage(existing + " already exists! Please use Synchronize!");
         continue;
       }
-      const std::string converted = ToLocalSeparators(entry);
-      const std::string local = BelowLocalFolder(LocalFolder, converted);
-      if (HasDotDotPart(converted) || !MakeFolder(local)) {
+      const std::string local = BelowLocalFolder(LocalFolder, ToLocalSeparators(entry));
+      if (!HasOnlyPlainLocalNames(entry) || !MakeFolder(local)) {
         modal.ShowMessage("Could not create " + local);
         continue;
       }
-      script.Add(TransferLine("get", entry, local));
+      script.Add(Download(entry, local));
     }
     script.Closing();
     return script.Save();

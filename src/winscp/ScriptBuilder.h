@@ -6,6 +6,10 @@
 // Values from outside never change what a line does: a path value holding a double quote, a line
 // break or a %NAME% pattern that the runner would expand is refused with the builder's message;
 // a "cd" folder with a blank is quoted; user name and password are percent-encoded in the URL.
+// The runner reads the last part of every get/put source as a file mask, so that part is written
+// with "[", "*" and "?" escaped; targets and synchronize lines are written as given.
+// Remote names become local paths in downloads: each part of them must be a plain local name
+// (see winscp/LocalName.h), else the download is refused as each builder tells.
 // Scripts are UTF-8 without byte-order mark (what the runner reads), every line ended by CR LF,
 // and readable by their owner only, since they carry the password.
 
@@ -28,8 +32,8 @@ struct ScriptSettings {
 };
 
 // `proc` "read": lists `target`. "get": downloads `target` + `FileName` to `LocalFolder` +
-// `FileName`. "synchronize": `FileName` "local" brings the remote folder `target` up to date from
-// `LocalFolder`, "remote" the other way.
+// `FileName`; a `FileName` that is no plain local name fails the call. "synchronize": `FileName`
+// "local" brings the remote folder `target` up to date from `LocalFolder`, "remote" the other way.
 bool CreateAndSaveScript(const ScriptSettings& settings, Modal& modal,
                          const std::string& LocalFolder, const std::string& FileName,
                          const std::string& target, const std::string& proc,
@@ -37,7 +41,8 @@ bool CreateAndSaveScript(const ScriptSettings& settings, Modal& modal,
 
 // `proc` "put": uploads the local files of `FileList` into the remote folder `target`. "get":
 // downloads the remote files of `FileList` (all in one remote folder) into that folder's path
-// rebuilt below `LocalFolder`, creating it first.
+// rebuilt below `LocalFolder`, creating it first. An entry with a part that is no plain local name
+// is reported and left out; the first one left decides the folder.
 bool CreateScriptMultipleFiles(const ScriptSettings& settings, Modal& modal,
                                const std::string& LocalFolder, const std::string& target,
                                const std::string& proc, const std::string& scname,
@@ -45,7 +50,8 @@ bool CreateScriptMultipleFiles(const ScriptSettings& settings, Modal& modal,
 
 // `proc` "put": uploads the local folders of `FolderList` into `RemFldr` + "/". "get": downloads
 // each remote folder of `FolderList` to its path rebuilt below `LocalFolder`; a folder that exists
-// there already, or cannot be created, is reported and left out.
+// there already, has a part that is no plain local name, or cannot be created, is reported and
+// left out.
 bool CreateScriptMultipleFolders(const ScriptSettings& settings, Modal& modal,
                                  const std::string& LocalFolder, const std::string& RemFldr,
                                  const std::string& proc, const std::string& scname,

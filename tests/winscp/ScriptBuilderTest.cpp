@@ -157,6 +157,43 @@ TEST_F(ScriptBuilderTest, WritesTheExactBytesOfEveryKind) {
                                             {"/site/img"});
        },
        {"get \"/site/img\" \"{L}/site/img\""}},
+      // The source's last part is a file mask to the runner: escaped there and nowhere else.
+      {"get one file, mask characters",
+       [](auto& t, auto&) {
+         return CreateAndSaveScript(t.settings, t.modal, "/dl/", "x*", "site[1]/", "get", "s.txt");
+       },
+       {"get \"site[1]/x[*]\" \"/dl/x*\""}},
+      {"synchronize, mask characters",
+       [](auto& t, auto&) {
+         return CreateAndSaveScript(t.settings, t.modal, "/dl/x*", "local", "site/[a]",
+                                    "synchronize", "s.txt");
+       },
+       {"synchronize remote \"/dl/x*\" \"site/[a]\""}},
+      {"put files, mask characters",
+       [](auto& t, auto&) {
+         return CreateScriptMultipleFiles(t.settings, t.modal, "", "site[2]", "put", "s.txt",
+                                          {"/h[1]/x*", "/h/a[1].txt"});
+       },
+       {"option transfer binary", "put \"/h[1]/x[*]\" \"site[2]/\"",
+        "put \"/h/a[[]1].txt\" \"site[2]/\""}},
+      {"get files, mask characters",
+       [](auto& t, auto& L) {
+         return CreateScriptMultipleFiles(t.settings, t.modal, L, "", "get", "s.txt",
+                                          {"/site/x*", "/site/a[1].txt"});
+       },
+       {"get \"/site/x[*]\" \"{L}/site/\"", "get \"/site/a[[]1].txt\" \"{L}/site/\""}},
+      {"put folders, mask characters",
+       [](auto& t, auto&) {
+         return CreateScriptMultipleFolders(t.settings, t.modal, "", "site", "put", "s.txt",
+                                            {"/h[1]/f?"});
+       },
+       {"option transfer binary", "put \"/h[1]/f[?]\" \"site/\""}},
+      {"get folders, mask characters",
+       [](auto& t, auto& L) {
+         return CreateScriptMultipleFolders(t.settings, t.modal, L, "", "get", "s.txt",
+                                            {"/site[1]/a[1]"});
+       },
+       {"get \"/site[1]/a[[]1]\" \"{L}/site[1]/a[1]\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,6 +342,15 @@ TEST_F(ScriptBuilderTest, ValueRuleRefusesQuotesLineBreaksAndExpandedNamesInEver
   }
 }
 
+TEST_F(ScriptBuilderTest, GetRefusesAFileNameThatIsNoPlainLocalName) {
+  for (const auto& slot : PathSlots()) {
+    if (slot.name != "get file name") continue;
+    for (const std::string value : {"", ".", "..", "../x", "a/b"}) {
+      ExpectRefused(*this, modal, slot, local.path().string(), value);
+    }
+  }
+}
+
 TEST_F(ScriptBuilderTest, ValueRuleRefusesQuotesAndLineBreaksInHostAndHostKey) {
   const ScriptSettings clean = settings;
   const std::vector<std::function<void(ScriptSettings&)>> poisons = {
@@ -371,23 +417,43 @@ TEST_F(ScriptBuilderTest, ScriptIsReadableByItsOwnerOnlyAndReplacesWhateverWasTh
 }
 
 TEST_F(ScriptBuilderTest, GetFilesSkipsTheDownloadsWhenItsFolderCannotBeMade) {
-  const std::string L = local.path().string();
   test::WriteFile(local / "blocked", "a file where a folder should go");
+  EXPECT_TRUE(CreateScriptMultipleFiles(settings, modal, local.path().string(), "", "get",
+                                        "getfiles.txt", {"blocked/img/a.png"}));
+  EXPECT_EQ(test::ReadFile(Script("getfiles.txt")), Bytes({}));
+  EXPECT_TRUE(modal.messages.empty());
+}
+
+// Each entry is checked on its own; the first one left decides the local folder.
+TEST_F(ScriptBuilderTest, GetFilesReportsAndLeavesOutEntriesThatAreNoPlainLocalNames) {
   const struct {
-    const char* name;
-    Lines files;
+    Lines files, refused, middle;
   } cases[] = {
-      {"a .. part", {"site/../x/a.png", "site/../x/b.png"}},
-      {"creation fails", {"blocked/img/a.png"}},
+      {{"/site/a.png", "/site/.."}, {"/site/.."}, {"get \"/site/a.png\" \"{L}/site/\""}},
+      {{"/site/a.png", "/site/.", "/site/b.png"},
+       {"/site/."},
+       {"get \"/site/a.png\" \"{L}/site/\"", "get \"/site/b.png\" \"{L}/site/\""}},
+      {{"/../x/a.png", "site//b.png", "/img/c.png"},
+       {"/../x/a.png", "site//b.png"},
+       {"get \"/img/c.png\" \"{L}/img/\""}},
+      {{"site/../x/a.png", "site/../x/b.png"}, {"site/../x/a.png", "site/../x/b.png"}, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.files.front() + ", " + c.files[1]);
+    test::TempDir dl;
+    const std::string L = dl.path().string();
+    modal.messages.clear();
     EXPECT_TRUE(CreateScriptMultipleFiles(settings, modal, L, "", "get", "getfiles.txt", c.files));
-    EXPECT_EQ(test::ReadFile(Script("getfiles.txt")), Bytes({}));
+    Lines messages, middle;
+    for (const auto& entry : c.refused) {
+      messages.push_back("Could not download " + entry +
+                         ": its name is not a valid local file name.");
+    }
+    for (const auto& line : c.middle) middle.push_back(Replace(line, "{L}", L));
+    EXPECT_EQ(modal.messages, messages);
+    EXPECT_EQ(test::ReadFile(Script("getfiles.txt")), Bytes(middle));
+    EXPECT_FALSE(fs::exists(dl / "x"));
   }
-  EXPECT_TRUE(modal.messages.empty());
-  EXPECT_FALSE(fs::exists(local / "x"));
-  EXPECT_FALSE(fs::exists(local / "site"));
 }
 
 TEST_F(ScriptBuilderTest, GetFilesWithoutEntriesFails) {
@@ -404,12 +470,16 @@ TEST_F(ScriptBuilderTest, GetFoldersReportsAndLeavesOutFoldersItMustNotOrCannotC
   test::WriteFile(local / "blocked", "a file");
 
   ASSERT_TRUE(CreateScriptMultipleFolders(settings, modal, L, "", "get", "getfolders.txt",
-                                          {"site/img", "..", "x/../y", "blocked/sub", "site/doc"}));
+                                          {"site/img", "..", "/site/..", "x/../y", "site/./new",
+                                           "site//new", "blocked/sub", "site/doc"}));
 
   EXPECT_EQ(modal.messages, (Lines{
                                 L + "/site/img already exists! Please use Synchronize!",
                                 L + "/.. already exists! Please use Synchronize!",
+                                L + "/site/.. already exists! Please use Synchronize!",
                                 "Could not create " + L + "/x/../y",
+                                "Could not create " + L + "/site/./new",
+                                "Could not create " + L + "/site//new",
                                 "Could not create " + L + "/blocked/sub",
                             }));
   EXPECT_EQ(test::ReadFile(Script("getfolders.txt")),
@@ -417,6 +487,7 @@ TEST_F(ScriptBuilderTest, GetFoldersReportsAndLeavesOutFoldersItMustNotOrCannotC
   EXPECT_TRUE(fs::is_directory(local / "site/doc"));
   EXPECT_FALSE(fs::exists(local / "x"));
   EXPECT_FALSE(fs::exists(local / "y"));
+  EXPECT_FALSE(fs::exists(local / "site/new"));
 }
 
 TEST_F(ScriptBuilderTest, GetFoldersWhereAllExistWritesAScriptWithoutDownloads) {
