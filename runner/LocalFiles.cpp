@@ -49,6 +49,15 @@ std::optional<LocalEntry> StatLocal(const std::filesystem::path& path) {
   return EntryFromStat(path.filename().string(), st);
 }
 
+LocalEntry StatExistingLocal(const std::filesystem::path& path) {
+  std::optional<LocalEntry> entry = StatLocal(path);
+  if (!entry) {
+    throw RunnerError(
+        {"File or folder '" + path.string() + "' does not exist.", "No such file or directory."});
+  }
+  return std::move(*entry);
+}
+
 std::vector<LocalEntry> ListLocal(const std::filesystem::path& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) {

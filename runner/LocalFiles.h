@@ -29,6 +29,9 @@ struct LocalEntry {
 // Attributes of a path; nothing when it does not exist. Throws RunnerError on other failures.
 std::optional<LocalEntry> StatLocal(const std::filesystem::path& path);
 
+// The same for a path that must exist: a missing one is a missing transfer source.
+LocalEntry StatExistingLocal(const std::filesystem::path& path);
+
 // A folder's entries without "." and "..", in name order.
 std::vector<LocalEntry> ListLocal(const std::filesystem::path& folder);
 

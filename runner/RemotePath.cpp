@@ -45,6 +45,12 @@ std::string RemoteBaseName(std::string_view resolved) {
   return std::string(slash == std::string_view::npos ? resolved : resolved.substr(slash + 1));
 }
 
+std::string RemoteParent(std::string_view resolved) {
+  const std::size_t slash = resolved.rfind('/');
+  if (slash == 0 || slash == std::string_view::npos) return "/";
+  return std::string(resolved.substr(0, slash));
+}
+
 std::string RemoteJoin(std::string_view folder, std::string_view name) {
   std::string out(folder);
   if (out.empty() || out.back() != '/') out.push_back('/');

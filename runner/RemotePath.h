@@ -14,6 +14,9 @@ std::string ResolveRemotePath(std::string_view currentFolder, std::string_view p
 // Last part of a resolved path ("" for the root).
 std::string RemoteBaseName(std::string_view resolved);
 
+// The folder that holds a resolved path ("/" for the root itself).
+std::string RemoteParent(std::string_view resolved);
+
 // A resolved folder and one entry name.
 std::string RemoteJoin(std::string_view folder, std::string_view name);
 

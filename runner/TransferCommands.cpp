@@ -4,11 +4,13 @@
 #include "runner/LocalFiles.h"
 #include "runner/RemotePath.h"
 #include "runner/RunnerError.h"
+#include "runner/TransferSources.h"
 #include "runner/TreeCopy.h"
 
 namespace ferrovane::runner {
 namespace {
 
+// Checked for the sources as written and again for what their masks match.
 void RequireFolderTargetForMany(const std::string& command, std::size_t sources, bool into) {
   if (sources > 1 && !into) {
     throw RunnerError("Command '" + command +
@@ -31,9 +33,14 @@ void Interpreter::Get(const Params& params) {
   const std::string& target = params.back();
   const bool into = EndsWithLocalSeparator(target);
   RequireFolderTargetForMany("get", params.size() - 1, into);
-  TreeCopy copy(backend, log_);
+  std::vector<std::string> sources;
   for (std::size_t i = 0; i + 1 < params.size(); ++i) {
-    const std::string remote = Resolve(params[i]);
+    const std::vector<std::string> found = ExpandRemoteSource(backend, Resolve(params[i]));
+    sources.insert(sources.end(), found.begin(), found.end());
+  }
+  RequireFolderTargetForMany("get", sources.size(), into);
+  TreeCopy copy(backend, log_);
+  for (const std::string& remote : sources) {
     const std::filesystem::path local = into
                                             ? std::filesystem::path(target) / RemoteBaseName(remote)
                                             : WithoutTrailingSeparator(target);
@@ -49,9 +56,14 @@ void Interpreter::Put(const Params& params) {
   const bool into = !target.empty() && target.back() == '/';
   RequireFolderTargetForMany("put", params.size() - 1, into);
   const std::string remoteTarget = Resolve(target);
-  TreeCopy copy(backend, log_);
+  std::vector<std::filesystem::path> sources;
   for (std::size_t i = 0; i + 1 < params.size(); ++i) {
-    const std::filesystem::path local = WithoutTrailingSeparator(params[i]);
+    const auto found = ExpandLocalSource(WithoutTrailingSeparator(params[i]));
+    sources.insert(sources.end(), found.begin(), found.end());
+  }
+  RequireFolderTargetForMany("put", sources.size(), into);
+  TreeCopy copy(backend, log_);
+  for (const std::filesystem::path& local : sources) {
     const std::string remote = into ? RemoteJoin(remoteTarget, LocalName(local)) : remoteTarget;
     copy.Upload(local, remote, CopyRule::All);
   }

@@ -96,15 +96,11 @@ void TreeCopy::DownloadFile(const std::string& remote, const RemoteEntry& file,
 
 void TreeCopy::Upload(const std::filesystem::path& local, const std::string& remote,
                       CopyRule rule) {
-  const std::optional<LocalEntry> entry = StatLocal(local);
-  if (!entry) {
-    throw RunnerError(
-        {"File or folder '" + local.string() + "' does not exist.", "No such file or directory."});
-  }
-  if (entry->isFolder) {
-    UploadFolder(local, *entry, remote, rule);
+  const LocalEntry entry = StatExistingLocal(local);
+  if (entry.isFolder) {
+    UploadFolder(local, entry, remote, rule);
   } else {
-    UploadFile(local, *entry, remote, rule);
+    UploadFile(local, entry, remote, rule);
   }
 }
 

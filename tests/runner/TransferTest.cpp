@@ -133,6 +133,75 @@ TEST_F(Transfer, PutFilesAndFoldersRecursively) {
   EXPECT_TRUE(Logged(again.log, "mkdir").empty());
 }
 
+// The names of MakeMaskFolder that a source's last part picks, in the order they move; folders
+// end with "/". Escaped names pick only themselves, and a mask that picks nothing does nothing.
+struct MaskCase {
+  std::string mask;
+  std::vector<std::string> moved;
+};
+const MaskCase kMaskCases[] = {
+    {"x[*]", {"x*"}},
+    {"x*", {"x*", "x1.txt", "xdir/", "xdir/inner.txt", "xy"}},
+    {"a[[]1].txt", {"a[1].txt"}},
+    {"?1.txt", {"a1.txt", "x1.txt"}},
+    {"xd[h-j]r", {"xdir/", "xdir/inner.txt"}},
+    {"*.none", {}},
+};
+
+class MaskTransfer : public RunnerFixture {
+ protected:
+  static void MakeMaskFolder(const fs::path& root) {
+    MakeFile(root / "x*", "star");
+    MakeFile(root / "xy", "xy");
+    MakeFile(root / "x1.txt", "x1");
+    MakeFile(root / "a[1].txt", "bracket");
+    MakeFile(root / "a1.txt", "a1");
+    MakeFile(root / "xdir/inner.txt", "inner");
+  }
+
+  // The target holds exactly the moved entries with their source's bytes, and the log names each
+  // file by its real name, in order.
+  static void ExpectMoved(const ScriptResult& run, const char* element, const fs::path& from,
+                          const std::string& loggedFrom, const fs::path& to, const MaskCase& c) {
+    std::map<std::string, std::string> expected;
+    std::vector<std::string> logged;
+    for (const std::string& name : c.moved) {
+      const bool folder = name.back() == '/';
+      expected[name] = folder ? "" : ReadFile(from / name);
+      if (!folder) logged.push_back(loggedFrom + name);
+    }
+    EXPECT_EQ(Tree(to), expected) << c.mask;
+    std::vector<std::string> names;
+    for (const auto& [filename, unused] : Logged(run.log, element)) names.push_back(filename);
+    EXPECT_EQ(names, logged) << c.mask;
+  }
+};
+
+TEST_F(MaskTransfer, GetTakesTheLastPartAsAMask) {
+  MakeMaskFolder(Site("f"));
+  int n = 0;
+  for (const MaskCase& c : kMaskCases) {
+    const std::string to = "dl" + std::to_string(++n);
+    fs::create_directory(Local(to));
+    const ScriptResult run = RunSession({"get " + Quote("/f/" + c.mask) + " " + LocalFolder(to)});
+    ASSERT_EQ(run.exitCode, 0) << c.mask << run.log;
+    ExpectMoved(run, "download", Site("f"), "/f/", Local(to), c);
+  }
+}
+
+TEST_F(MaskTransfer, PutTakesTheLastPartAsAMask) {
+  MakeMaskFolder(Local("src"));
+  int n = 0;
+  for (const MaskCase& c : kMaskCases) {
+    const std::string to = "up" + std::to_string(++n);
+    fs::create_directory(Site(to));
+    const ScriptResult run =
+        RunSession({"put " + Quote(Local("src").string() + "/" + c.mask) + " " + to + "/"});
+    ASSERT_EQ(run.exitCode, 0) << c.mask << run.log;
+    ExpectMoved(run, "upload", Local("src"), Local("src").string() + "/", Site(to), c);
+  }
+}
+
 TEST_F(Transfer, TransferFailuresAreLoggedAndStopTheScript) {
   MakeFile(Site("f.txt"), "f");
   fs::create_directories(Site("folder"));
@@ -148,6 +217,13 @@ TEST_F(Transfer, TransferFailuresAreLoggedAndStopTheScript) {
       {{"get f.txt folder " + Quote(Local("x").string())}, "<failure>"},  // several need a folder
       {{"get f.txt " + Quote(Site("f.txt").string())}, "<download>"},     // onto itself
       {{"put " + Quote(Site("f.txt").string()) + " f.txt"}, "<upload>"},
+      // an escaped '?' is no wildcard: "f?txt" is missing
+      {{"get f[?]txt " + Quote(LocalFolder("folder"))}, "<failure>"},
+      {{"get /none/*.txt " + Quote(LocalFolder("folder"))}, "<failure>"},
+      {{"put " + Quote(Local("none/*").string()) + " /"}, "<failure>"},
+      // a mask that picks several needs a target folder too
+      {{"get /* " + Quote(Local("x").string())}, "<failure>"},
+      {{"put " + Quote(Local("*").string()) + " x"}, "<failure>"},
   };
   for (const auto& [body, element] : cases) {
     std::vector<std::string> lines = body;
@@ -159,6 +235,8 @@ TEST_F(Transfer, TransferFailuresAreLoggedAndStopTheScript) {
     EXPECT_FALSE(Has(run.log, "<ls>")) << run.log;
     if (std::string(element) != "<failure>") {
       EXPECT_TRUE(Has(run.log, "    <result success=\"false\">\n      <message>")) << run.log;
+    } else {  // refused before anything moved
+      EXPECT_FALSE(Has(run.log, "<download>") || Has(run.log, "<upload>")) << run.log;
     }
   }
   EXPECT_EQ(ReadFile(Site("f.txt")), "f");
