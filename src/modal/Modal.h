@@ -14,12 +14,22 @@ inline constexpr int kChoiceFirst = 6;   // the first caption (the dialog's Yes 
 inline constexpr int kChoiceSecond = 7;  // the second caption (the No button)
 inline constexpr int kChoiceClosed = 2;  // closed by the window's close box
 
+// One entry of a file dialog's type list: "any files" with the mask "*.*".
+struct FileDialogType {
+  std::string name;
+  std::string mask;
+  bool operator==(const FileDialogType&) const = default;
+};
+
 struct FileDialogRequest {
-  std::string title;
-  bool pickFolders = false;  // folder mode instead of file mode
-  bool multiSelect = false;
-  std::vector<std::string> filters;  // "Text files (*.txt)"; empty: all files
-  std::string startFolder;           // empty: the dialog's own choice
+  std::string title;                  // empty: the dialog's own title
+  bool pickFolders = false;           // folder mode instead of file mode
+  bool multiSelect = false;           // several items may be chosen
+  bool pathMustExist = false;         // only existing paths
+  bool noReadOnlyReturn = false;      // no read-only item
+  std::vector<FileDialogType> types;  // empty: all files
+  std::string startFolder;            // empty: the dialog's own choice
+  std::string fileName;               // the name box's text
 };
 
 class Modal {
@@ -36,7 +46,8 @@ class Modal {
   virtual std::optional<std::string> PickFolder(const std::string& title,
                                                 const std::string& startFolder) = 0;
 
-  // File dialog in file or folder mode; empty when the user cancelled.
+  // File dialog in file or folder mode: the chosen full paths in the dialog's order; empty when
+  // the user cancelled.
   virtual std::vector<std::string> PickPaths(const FileDialogRequest& request) = 0;
 
   // Application-wide busy cursor; calls nest.

@@ -24,4 +24,17 @@ std::int32_t RunAndWait(const std::string& verb, const std::string& program,
                         std::uint16_t showCommand, bool wait,
                         const std::function<void()>& pumpEvents);
 
+// RunAndWait's result together with whether the program was started at all: -1 alone cannot
+// tell a program that never ran from one that crashed (killed by SIGHUP on POSIX) after it may
+// have done half its work.
+struct ProcessOutcome {
+  bool started = false;
+  std::int32_t result = -1;
+};
+
+ProcessOutcome StartAndWait(const std::string& verb, const std::string& program,
+                            const std::string& parameters, const std::string& workingFolder,
+                            std::uint16_t showCommand, bool wait,
+                            const std::function<void()>& pumpEvents);
+
 }  // namespace ferrovane::platform

@@ -1,8 +1,12 @@
 #include "shell/QtModal.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QListView>
 #include <QMessageBox>
+#include <QTreeView>
 
 #include "shell/ChoiceDialog.h"
 
@@ -32,23 +36,74 @@ std::optional<std::string> QtModal::PickFolder(const std::string& title,
   return folder.toStdString();
 }
 
-std::vector<std::string> QtModal::PickPaths(const FileDialogRequest& request) {
-  QFileDialog dialog(parent_, Q(request.title), Q(request.startFolder));
+namespace {
+
+// "*.*" means every file where the type list comes from (Windows); elsewhere it would hide the
+// files without an extension.
+QString NameFilter(const FileDialogType& type) {
+#ifdef Q_OS_WIN
+  const QString mask = Q(type.mask);
+#else
+  const QString mask = type.mask == "*.*" ? QStringLiteral("*") : Q(type.mask);
+#endif
+  return QStringLiteral("%1 (%2)").arg(Q(type.name), mask);
+}
+
+void SetUp(QFileDialog& dialog, const FileDialogRequest& request) {
   if (request.pickFolders) {
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (request.multiSelect) {
+      // A native folder dialog picks one folder only; Qt's own views can hold several.
+      dialog.setOption(QFileDialog::DontUseNativeDialog);
+      for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+        if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view)) {
+          view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        }
+      }
+    }
   } else {
     dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
                                            : QFileDialog::ExistingFile);
   }
   QStringList filters;
-  for (const auto& f : request.filters) filters << Q(f);
+  for (const FileDialogType& type : request.types) filters << NameFilter(type);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
-  std::vector<std::string> picked;
-  if (dialog.exec() == QDialog::Accepted) {
-    for (const QString& f : dialog.selectedFiles()) picked.push_back(f.toStdString());
+  if (!request.fileName.empty()) dialog.selectFile(Q(request.fileName));
+}
+
+// The first chosen item that the request does not allow, with the reason; empty when all pass.
+QString Refusal(const FileDialogRequest& request, const QStringList& chosen) {
+  for (const QString& path : chosen) {
+    const QFileInfo info(path);
+    if (request.pathMustExist && !info.exists()) {
+      return QStringLiteral("%1 does not exist.").arg(QDir::toNativeSeparators(path));
+    }
+    if (request.noReadOnlyReturn && info.exists() && !info.isWritable()) {
+      return QStringLiteral("%1 is read-only. Please choose another.")
+          .arg(QDir::toNativeSeparators(path));
+    }
   }
-  return picked;
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> QtModal::PickPaths(const FileDialogRequest& request) {
+  QFileDialog dialog(parent_, Q(request.title), Q(request.startFolder));
+  SetUp(dialog, request);
+  while (dialog.exec() == QDialog::Accepted) {
+    const QStringList chosen = dialog.selectedFiles();
+    if (const QString refusal = Refusal(request, chosen); !refusal.isEmpty()) {
+      QMessageBox::warning(&dialog, title_, refusal);
+      continue;
+    }
+    std::vector<std::string> picked;
+    for (const QString& path : chosen)
+      picked.push_back(QDir::toNativeSeparators(path).toStdString());
+    return picked;
+  }
+  return {};
 }
 
 void QtModal::BeginBusy() {

@@ -97,29 +97,35 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::BuildMenu() {
-  auto addItem = [this](QMenu* menu, const char* name, const char* caption,
-                        std::function<void()> handler) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    connect(action, &QAction::triggered, this,
-            [this, handler = std::move(handler)] { RunHandler(handler); });
-    return action;
-  };
   File1 = menuBar()->addMenu("&File");
   File1->setObjectName("File1");
-  Close1 = addItem(File1, "Close1", "&Exit", [this] { Close1Click(); });
+  Close1 = AddMenuItem(File1, "Close1", "&Exit", [this] { Close1Click(); });
   ools1 = menuBar()->addMenu("&Tools");
   ools1->setObjectName("ools1");
-  ShowRemoteFolder1 = addItem(ools1, "ShowRemoteFolder1", "Show &Remote Folder",
-                              [this] { ShowRemoteFolder1Click(); });
-  // The transfer commands come with their own handlers; until then the items do nothing.
-  Download1 = addItem(ools1, "Download1", "&Download", [] {});
-  Upload1 = addItem(ools1, "Upload1", "&Upload", [] {});
-  Synchronize1 = addItem(ools1, "Synchronize1", "&Synchronize", [] {});
-  Settings1 = addItem(ools1, "Settings1", "S&ettings", [this] { Settings1Click(); });
+  ShowRemoteFolder1 = AddMenuItem(
+      ools1, "ShowRemoteFolder1", "Show &Remote Folder", [this] { ShowRemoteFolder1Click(); },
+      true);
+  Download1 = AddMenuItem(
+      ools1, "Download1", "&Download", [this] { Download1Click(); }, true);
+  Upload1 = AddMenuItem(
+      ools1, "Upload1", "&Upload", [this] { Upload1Click(); }, true);
+  Synchronize1 = AddMenuItem(
+      ools1, "Synchronize1", "&Synchronize", [this] { Synchronize1Click(); }, true);
+  Settings1 = AddMenuItem(ools1, "Settings1", "S&ettings", [this] { Settings1Click(); });
   N1 = menuBar()->addMenu("&?");
   N1->setObjectName("N1");
-  Info1 = addItem(N1, "Info1", "&Info", [this] { Info1Click(); });
+  Info1 = AddMenuItem(N1, "Info1", "&Info", [this] { Info1Click(); });
+}
+
+QAction* TForm1::AddMenuItem(QMenu* menu, const char* name, const char* caption,
+                             std::function<void()> handler, bool runsScripts) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(name);
+  connect(action, &QAction::triggered, this, [this, handler = std::move(handler), runsScripts] {
+    if (!(runsScripts && FScriptRunActive)) RunHandler(handler);
+  });
+  if (runsScripts) FScriptCommands.push_back(action);
+  return action;
 }
 
 void TForm1::RunHandler(const std::function<void()>& handler) {

@@ -12,8 +12,11 @@
 
 #include "browser/ui/RemoteListModel.h"
 #include "config/TXMLConfig.h"
-#include "platform/OsVersion.h"
 #include "modal/Modal.h"
+#include "modal/TFileOpenDialog.h"
+#include "platform/OsVersion.h"
+#include "transfer/RemoteSelection.h"
+#include "transfer/RunOutcome.h"
 #include "winscp/ScriptBuilder.h"
 #include "winscp/ScriptRun.h"
 
@@ -91,8 +94,11 @@ class TForm1 : public QMainWindow {
                                    const std::string& proc, const std::string& scname,
                                    const std::vector<std::string>& FolderList);
   // Runs WinSCPEx on ScriptFolder + scriptName, logging to ScriptFolder + logName, with the window
-  // serving its events meanwhile; the script is gone afterwards. Negative: the runner did not run.
-  std::int32_t RunScript(const std::string& scriptName, const std::string& logName);
+  // serving its events meanwhile; the script is gone afterwards. While it waits, the commands
+  // that run scripts are disabled: two runs would write the same scripts and logs. A call made
+  // while a run waits starts nothing.
+  platform::ProcessOutcome RunScript(const std::string& scriptName, const std::string& logName);
+  bool ScriptRunActive() const { return FScriptRunActive; }
   // What the wait of a script run does between its looks at the runner: timers, input, paints
   // and the directory watch's hand-overs all get served.
   static void ServePendingEvents();
@@ -117,6 +123,16 @@ class TForm1 : public QMainWindow {
   std::optional<std::string> RemoteEntryPath(const std::string& name) const;
   void BuildRemoteList();
 
+  // Transfers
+  TFileOpenDialog FileOpenDialog1;  // one dialog for the three commands; its set-up persists
+  void Download1Click();
+  void Upload1Click();
+  void Synchronize1Click();
+  // Both stop the directory watch before they return. True when the run's log reports success.
+  bool DownloadFolders(const std::vector<std::string>& SL, const std::string& LocDir);
+  bool DownloadFiles(const std::vector<std::string>& SL, const std::string& RemFldr,
+                     const std::string& LocDir);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -130,11 +146,27 @@ class TForm1 : public QMainWindow {
   void ShowRemoteFolder1Click();
   void Settings1Click();
   void Info1Click();
+  // A menu item whose handler runs through RunHandler. One that runs scripts is not started
+  // while a run waits.
+  QAction* AddMenuItem(QMenu* menu, const char* name, const char* caption,
+                       std::function<void()> handler, bool runsScripts = false);
+  void SetScriptCommandsEnabled(bool enabled);
+
+  // Steps the transfer commands share.
+  bool CheckListAndSelection(const char* emptyListMessage, const char* noSelectionMessage);
+  transfer::RemoteSelection ReadRemoteSelection();
+  bool CheckRemoteTarget(const transfer::RemoteSelection& selection);
+  transfer::RunOutcome RunTransfer(const std::string& scriptName, const std::string& logName);
+  struct DownloadRun;
+  bool RunDownload(const DownloadRun& run, const std::string& LocDir,
+                   const std::function<bool()>& buildScript);
 
   Modal& FModal;
   Environment FEnvironment;
   QLabel* FPanels[2];
   bool FEndRequested = false;
+  bool FScriptRunActive = false;
+  std::vector<QAction*> FScriptCommands;
 };
 
 // Program-wide references to the windows, set at start-up.

@@ -52,8 +52,9 @@ void TForm1::BuildRemoteList() {
   header->setSectionsMovable(false);
   connect(header, &QHeaderView::sectionClicked, this,
           [this](int column) { RunHandler([this, column] { lv1ColumnClick(column); }); });
-  connect(lv1, &QAbstractItemView::doubleClicked, this,
-          [this] { RunHandler([this] { lv1DblClick(); }); });
+  connect(lv1, &QAbstractItemView::doubleClicked, this, [this] {
+    if (!ScriptRunActive()) RunHandler([this] { lv1DblClick(); });
+  });
   lv1->installEventFilter(new KeyPressFilter(lv1, [this](int key) {
     bool handled = false;
     RunHandler([&] { handled = lv1KeyDown(key); });
@@ -72,7 +73,7 @@ void TForm1::ShowRemoteFolder() {
       std::filesystem::path(platform::ProgramFilePath()).parent_path().string();
   // The home folder goes as the user typed it: relative to the folder the session starts in.
   if (!CreateAndSaveScript(programFolder, "", HomeFolder, "read", "readdir.txt")) return;
-  if (RunScript("readdir.txt", kListingLog) < 0) return;
+  if (RunScript("readdir.txt", kListingLog).result < 0) return;
   const std::string log = ScriptFolder + kListingLog;
   FillListView(log);
   lv1Model->setColumnTag(RemoteListModel::kSizeColumn, browser::kSortKindInteger);
@@ -120,7 +121,7 @@ void TForm1::lv1DblClick() {
   if (!path) return;
   if (!CreateAndSaveScript("", "", *path, "read", "readfldr.txt")) return;
   const std::string log = ScriptFolder + kListingLog;
-  if (RunScript("readfldr.txt", kListingLog) >= 0) {
+  if (RunScript("readfldr.txt", kListingLog).result >= 0) {
     FillListView(log);
     lv1Model->setColumnTag(RemoteListModel::kSizeColumn, browser::kSortKindInteger);
   }
@@ -130,7 +131,7 @@ void TForm1::lv1DblClick() {
 
 bool TForm1::lv1KeyDown(int key) {
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-  lv1DblClick();
+  if (!ScriptRunActive()) lv1DblClick();
   return true;
 }
 

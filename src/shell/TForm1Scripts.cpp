@@ -1,5 +1,6 @@
 // The main window's side of the script run: its connection data and paths fill the builders'
 // and the run's arguments; its event loop keeps serving while the runner works.
+#include <QAction>
 #include <QCoreApplication>
 
 #include "shell/TForm1.h"
@@ -39,8 +40,28 @@ void TForm1::ServePendingEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-std::int32_t TForm1::RunScript(const std::string& scriptName, const std::string& logName) {
+platform::ProcessOutcome TForm1::RunScript(const std::string& scriptName,
+                                           const std::string& logName) {
+  if (FScriptRunActive) return {};
+  // Enabled again on every way out, a throwing event pump included.
+  struct RunScope {
+    TForm1& form;
+    explicit RunScope(TForm1& f) : form(f) {
+      form.FScriptRunActive = true;
+      form.SetScriptCommandsEnabled(false);
+    }
+    ~RunScope() {
+      form.FScriptRunActive = false;
+      form.SetScriptCommandsEnabled(true);
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+  } scope(*this);
   return ferrovane::RunScript(CurrentRunnerPaths(), scriptName, logName, ServePendingEvents);
+}
+
+void TForm1::SetScriptCommandsEnabled(bool enabled) {
+  for (QAction* action : FScriptCommands) action->setEnabled(enabled);
 }
 
 }  // namespace ferrovane

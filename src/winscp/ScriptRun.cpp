@@ -25,8 +25,9 @@ std::string BuildParameterString(const RunnerPaths& paths, const std::string& sc
          " " + Switch("/script=", paths.ScriptFolder + scriptName);
 }
 
-std::int32_t RunScript(const RunnerPaths& paths, const std::string& scriptName,
-                       const std::string& logName, const std::function<void()>& pumpEvents) {
+platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& scriptName,
+                                   const std::string& logName,
+                                   const std::function<void()>& pumpEvents) {
   // Also when the event pump throws: the script must not outlive the run.
   struct RemoveScript {
     std::filesystem::path path;
@@ -35,9 +36,9 @@ std::int32_t RunScript(const RunnerPaths& paths, const std::string& scriptName,
       std::filesystem::remove(path, ec);
     }
   } removeScript{LocalPath(paths.ScriptFolder + scriptName)};
-  return platform::RunAndWait("open", paths.WinSCPEx,
-                              BuildParameterString(paths, scriptName, logName), paths.ScriptFolder,
-                              platform::kShowNormal, true, pumpEvents);
+  return platform::StartAndWait("open", paths.WinSCPEx,
+                                BuildParameterString(paths, scriptName, logName),
+                                paths.ScriptFolder, platform::kShowNormal, true, pumpEvents);
 }
 
 void RemoveStaleScripts(const std::string& ScriptFolder) {

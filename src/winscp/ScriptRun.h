@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Process.h"
+
 namespace ferrovane {
 
 // Where the runner and its files are.
@@ -29,9 +31,11 @@ std::string BuildParameterString(const RunnerPaths& paths, const std::string& sc
 
 // Runs the runner on ScriptFolder + scriptName with the log ScriptFolder + logName in the script
 // folder, calling `pumpEvents` at least every 100 ms while it runs, then deletes the script.
-// Returns RunAndWait's result: negative when the runner did not run or its exit code is unknown.
-std::int32_t RunScript(const RunnerPaths& paths, const std::string& scriptName,
-                       const std::string& logName, const std::function<void()>& pumpEvents);
+// Returns whether the runner started and RunAndWait's result: negative when the runner did not
+// run, crashed, or its exit code is unknown.
+platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& scriptName,
+                                   const std::string& logName,
+                                   const std::function<void()>& pumpEvents);
 
 // Removes scripts of the fixed names left in the folder by a run that never finished.
 void RemoveStaleScripts(const std::string& ScriptFolder);

@@ -4,7 +4,10 @@
 
 namespace ferrovane::test {
 
-void ScriptedModal::ShowMessage(const std::string& text) { messages.push_back(text); }
+void ScriptedModal::ShowMessage(const std::string& text) {
+  messages.push_back(text);
+  if (onMessage) onMessage(text);
+}
 
 int ScriptedModal::AskChoice(const std::string& message, const std::vector<std::string>&) {
   questions.push_back(message);

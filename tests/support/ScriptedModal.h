@@ -3,6 +3,7 @@
 // An unexpected question (nothing queued) fails the test loudly instead of blocking.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ class ScriptedModal : public Modal {
   void BeginBusy() override;
   void EndBusy() override;
 
+  // Called with each message after it is recorded, while the "box" is open: a real box runs an
+  // event loop there, which a test may stand in for.
+  std::function<void(const std::string&)> onMessage;
+
   // Answers, taken in order.
   std::deque<int> choices;
   std::deque<std::optional<std::string>> folders;
@@ -32,8 +37,8 @@ class ScriptedModal : public Modal {
   std::vector<std::string> folderTitles;
   std::vector<std::string> folderStarts;
   std::vector<FileDialogRequest> pathRequests;
-  int busyDepth = 0;     // 0 again once every busy scope has ended
-  int busyEntered = 0;   // how often the busy cursor was set
+  int busyDepth = 0;    // 0 again once every busy scope has ended
+  int busyEntered = 0;  // how often the busy cursor was set
 };
 
 }  // namespace ferrovane::test

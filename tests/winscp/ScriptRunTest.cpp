@@ -69,7 +69,7 @@ class ScriptRunTest : public ::testing::Test {
   fs::path Script() const { return folder / "getfiles.txt"; }
   fs::path Log() const { return folder / "logdlfiles.xml"; }
 
-  std::int32_t RunOnScript(const std::function<void()>& pump = {}) {
+  platform::ProcessOutcome RunOnScript(const std::function<void()>& pump = {}) {
     test::WriteFile(Script(), "open ...\r\n");
     return RunScript(paths, "getfiles.txt", "logdlfiles.xml", pump);
   }
@@ -84,7 +84,7 @@ TEST_F(ScriptRunTest, StartsTheRunnerInTheScriptFolderOnTheScriptAndLog) {
   ScopedEnv dumpTo("FV_CHILD_DUMP", dump.string());
   ScopedEnv probe("FV_CHILD_PROBE", Script().string());
 
-  ASSERT_EQ(RunOnScript(), 0);
+  ASSERT_EQ(RunOnScript().result, 0);
 
   std::istringstream in(test::ReadFile(dump));
   Lines seen;
@@ -99,11 +99,14 @@ TEST_F(ScriptRunTest, RemovesTheScriptAfterEveryRunAndKeepsTheLog) {
     std::string commands;
     std::optional<std::string> program;  // replaces the runner
     std::int32_t result;
+    bool started;
   } cases[] = {
-      {"success", "exit 0", {}, 0},
-      {"the runner reports a failure", "exit 1", {}, 1},
-      {"the runner crashes", "signal " + std::to_string(SIGSEGV), {}, -SIGSEGV},
-      {"the runner is missing", "", (tmp / "no-such-runner").string(), -1},
+      {"success", "exit 0", {}, 0, true},
+      {"the runner reports a failure", "exit 1", {}, 1, true},
+      {"the runner crashes", "signal " + std::to_string(SIGSEGV), {}, -SIGSEGV, true},
+      // -1 both ways: only `started` tells a crash from a runner that never ran
+      {"the runner is killed by SIGHUP", "signal " + std::to_string(SIGHUP), {}, -1, true},
+      {"the runner is missing", "", (tmp / "no-such-runner").string(), -1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +114,9 @@ TEST_F(ScriptRunTest, RemovesTheScriptAfterEveryRunAndKeepsTheLog) {
     paths.WinSCPEx = c.program.value_or(test::HelperProgram("child"));
     test::WriteFile(Log(), "<session />");
 
-    EXPECT_EQ(RunOnScript(), c.result);
+    const platform::ProcessOutcome outcome = RunOnScript();
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.started, c.started);
 
     EXPECT_FALSE(fs::exists(Script()));
     EXPECT_EQ(test::ReadFile(Log()), "<session />");
@@ -121,7 +126,7 @@ TEST_F(ScriptRunTest, RemovesTheScriptAfterEveryRunAndKeepsTheLog) {
 TEST_F(ScriptRunTest, KeepsTheEventLoopServedWhileTheRunnerWorks) {
   ScopedEnv commands("FV_CHILD_COMMANDS", "sleep 450 exit 0");
   int pumps = 0;
-  ASSERT_EQ(RunOnScript([&] { ++pumps; }), 0);
+  ASSERT_EQ(RunOnScript([&] { ++pumps; }).result, 0);
   // 450 ms of work with a pump at least every 100 ms.
   EXPECT_GE(pumps, 4);
 }

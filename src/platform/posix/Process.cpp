@@ -97,11 +97,12 @@ std::int32_t WaitPumping(pid_t pid, const std::function<void()>& pumpEvents) {
 
 }  // namespace
 
-std::int32_t RunAndWait(const std::string& /*verb*/, const std::string& program,
-                        const std::string& parameters, const std::string& workingFolder,
-                        std::uint16_t /*showCommand*/, bool wait,
-                        const std::function<void()>& pumpEvents) {
-  if (program.empty()) return -1;
+ProcessOutcome StartAndWait(const std::string& /*verb*/, const std::string& program,
+                            const std::string& parameters, const std::string& workingFolder,
+                            std::uint16_t /*showCommand*/, bool wait,
+                            const std::function<void()>& pumpEvents) {
+  const ProcessOutcome notStarted;
+  if (program.empty()) return notStarted;
   // The working folder change happens before exec, so a relative program path is resolved here,
   // against the caller's folder, as the Windows shell does.
   std::string file = program;
@@ -109,7 +110,7 @@ std::int32_t RunAndWait(const std::string& /*verb*/, const std::string& program,
   if (hasSlash) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(program, ec);
-    if (ec) return -1;
+    if (ec) return notStarted;
     file = absolute.string();
   }
 
@@ -123,7 +124,7 @@ std::int32_t RunAndWait(const std::string& /*verb*/, const std::string& program,
   SpawnSetup setup;
   if (!workingFolder.empty() &&
       posix_spawn_file_actions_addchdir_np(&setup.actions, workingFolder.c_str()) != 0) {
-    return -1;
+    return notStarted;
   }
   // The child starts with default signal handling and nothing blocked, whatever the GUI has set.
   sigset_t none;
@@ -139,7 +140,7 @@ std::int32_t RunAndWait(const std::string& /*verb*/, const std::string& program,
       hasSlash
           ? posix_spawn(&pid, file.c_str(), &setup.actions, &setup.attr, argv.data(), environ)
           : posix_spawnp(&pid, file.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
-  if (rc != 0) return -1;
+  if (rc != 0) return notStarted;
 
   if (!wait) {
     // Nobody waits for this child; reap it in the background so it does not linger as a zombie.
@@ -148,9 +149,9 @@ std::int32_t RunAndWait(const std::string& /*verb*/, const std::string& program,
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
     }).detach();
-    return 0;
+    return {true, 0};
   }
-  return WaitPumping(pid, pumpEvents);
+  return {true, WaitPumping(pid, pumpEvents)};
 }
 
 }  // namespace ferrovane::platform

@@ -7,10 +7,10 @@
 
 namespace ferrovane::platform {
 
-std::int32_t RunAndWait(const std::string& verb, const std::string& program,
-                        const std::string& parameters, const std::string& workingFolder,
-                        std::uint16_t showCommand, bool wait,
-                        const std::function<void()>& pumpEvents) {
+ProcessOutcome StartAndWait(const std::string& verb, const std::string& program,
+                            const std::string& parameters, const std::string& workingFolder,
+                            std::uint16_t showCommand, bool wait,
+                            const std::function<void()>& pumpEvents) {
   const std::wstring wideVerb = ToWide(verb);
   const std::wstring wideProgram = ToWide(program);
   const std::wstring wideParameters = ToWide(parameters);
@@ -27,7 +27,7 @@ std::int32_t RunAndWait(const std::string& verb, const std::string& program,
   info.lpDirectory = wideFolder.empty() ? nullptr : wideFolder.c_str();
   info.nShow = showCommand;
 
-  if (!ShellExecuteExW(&info)) return -1;
+  if (!ShellExecuteExW(&info)) return {};
 
   std::int32_t result = 0;
   if (wait) {
@@ -42,7 +42,7 @@ std::int32_t RunAndWait(const std::string& verb, const std::string& program,
     }
   }
   if (info.hProcess != nullptr) CloseHandle(info.hProcess);
-  return result;
+  return {true, result};
 }
 
 }  // namespace ferrovane::platform

@@ -1,0 +1,234 @@
+// The main window's transfer commands: download, upload and synchronize between the listed remote
+// folder and this machine. Each handler reads like the steps a user sees; the steps they share
+// (checking the list, collecting the selection, the run and its outcome) are the functions at the
+// top.
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QTreeView>
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/DirectoryChanges.h"
+#include "shell/ReportFileChange.h"
+#include "shell/TForm1.h"
+#include "transfer/TransferTexts.h"
+#include "watch/WatchThread.h"
+#include "winscp/LocalPath.h"
+#include "winscp/LogReading.h"
+
+namespace ferrovane {
+
+using namespace transfer;
+
+namespace {
+
+const std::string kListingLog = "logremfldr.xml";
+
+void StartChangeWatch(const std::string& folder) {
+  StartWatch(folder, platform::kFileNotifyChangeFileName, true, ReportFileChange);
+}
+
+}  // namespace
+
+// What tells one download run from the other.
+struct TForm1::DownloadRun {
+  const char* script;
+  const char* log;
+  bool emptiesActualFolderPanel;  // panel 0 after success
+};
+
+bool TForm1::CheckListAndSelection(const char* emptyListMessage, const char* noSelectionMessage) {
+  if (lv1Model->rowCount() == 0) {
+    FModal.ShowMessage(emptyListMessage);
+    ShowRemoteFolder();
+    return false;
+  }
+  if (lv1->selectionModel()->selectedRows().isEmpty()) {
+    FModal.ShowMessage(noSelectionMessage);
+    return false;
+  }
+  return true;
+}
+
+transfer::RemoteSelection TForm1::ReadRemoteSelection() {
+  whereami = ReadCurrentRemoteFolder(ScriptFolder + kListingLog, FModal);
+  std::vector<int> rows;
+  for (const QModelIndex& index : lv1->selectionModel()->selectedRows())
+    rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  std::vector<const browser::RemoteEntry*> selected;
+  selected.reserve(rows.size());
+  for (const int row : rows) selected.push_back(&lv1Model->entry(row));
+  // The paths name the folder the list shows, as the browser's do; whereami keeps the shown form.
+  RemoteSelection selection = CollectRemoteSelection(selected, remoteFolder);
+  if (!selection.unusable.empty()) {
+    std::string names;
+    for (const std::string& name : selection.unusable) {
+      names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    }
+    FModal.ShowMessage(kUnusableNames + names);
+  }
+  return selection;
+}
+
+bool TForm1::CheckRemoteTarget(const transfer::RemoteSelection& selection) {
+  if (const char* refusal = RemoteTargetRefusal(selection)) {
+    FModal.ShowMessage(refusal);
+    return false;
+  }
+  return true;
+}
+
+transfer::RunOutcome TForm1::RunTransfer(const std::string& scriptName,
+                                         const std::string& logName) {
+  // The log of an earlier run must not speak for this one.
+  const std::string log = ScriptFolder + logName;
+  std::error_code ec;
+  std::filesystem::remove(LocalPath(log), ec);
+  return ReadRunOutcome(RunScript(scriptName, logName), log);
+}
+
+// Download
+
+void TForm1::Download1Click() {
+  if (!CheckListAndSelection(kDownloadListEmpty, kDownloadNoSelection)) return;
+  const RemoteSelection selection = ReadRemoteSelection();
+  FModal.ShowMessage(kDownloadChooseFolder);
+  std::string localFolder = MyXML->ReadString("LocalFolders", "DLFolder", "");
+  FileOpenDialog1.Options =
+      fdoPickFolders | fdoAllowMultiSelect | fdoPathMustExist | fdoNoReadOnlyReturn;
+  FileOpenDialog1.DefaultFolder = localFolder;
+  FileOpenDialog1.Title.clear();
+  FileOpenDialog1.FileName.clear();
+  if (FileOpenDialog1.Execute(FModal)) {
+    localFolder = FileOpenDialog1.FileName;  // of several folders, the first
+    MyXML->WriteString("LocalFolders", "DLFolder", localFolder);
+  }
+  // Without a folder the downloads would land below the file system's root.
+  if (localFolder.empty()) {
+    FModal.ShowMessage(kDownloadNoFolder);
+    return;
+  }
+  StartChangeWatch(localFolder);
+  if (!selection.folders.empty()) DownloadFolders(selection.folders, localFolder);
+  if (!selection.files.empty()) DownloadFiles(selection.files, HomeFolder, localFolder);
+  if (selection.folders.empty() && selection.files.empty()) StopWatch();
+}
+
+bool TForm1::DownloadFolders(const std::vector<std::string>& SL, const std::string& LocDir) {
+  static const DownloadRun kFolders{"getfolders.txt", "logdlfldrs.xml", true};
+  return RunDownload(kFolders, LocDir, [&] {
+    return CreateScriptMultipleFolders(LocDir, HomeFolder, "get", kFolders.script, SL);
+  });
+}
+
+bool TForm1::DownloadFiles(const std::vector<std::string>& SL, const std::string& RemFldr,
+                           const std::string& LocDir) {
+  static const DownloadRun kFiles{"getfiles.txt", "logdlfiles.xml", false};
+  return RunDownload(kFiles, LocDir, [&] {
+    return CreateScriptMultipleFiles(LocDir, RemFldr, "get", kFiles.script, SL);
+  });
+}
+
+bool TForm1::RunDownload(const DownloadRun& run, const std::string& LocDir,
+                         const std::function<bool()>& buildScript) {
+  RunOutcome outcome = RunOutcome::NotRun;
+  {
+    // The busy cursor stays while the outcome's message is open.
+    BusyCursor busy(FModal);
+    if (!LocDir.empty() && buildScript()) outcome = RunTransfer(run.script, run.log);
+    if (outcome == RunOutcome::Succeeded) {
+      FModal.ShowMessage(kDownloadSuccess);
+      if (run.emptiesActualFolderPanel) {
+        SetStatusPanelText(0, "");
+        SetStatusPanelText(1, "");
+      }
+    } else if (outcome == RunOutcome::Failed) {
+      FModal.ShowMessage(kDownloadFailure);
+      SetStatusPanelText(0, "");
+      SetStatusPanelText(1, "");
+    }
+  }
+  if (outcome != RunOutcome::NotRun) SetStatusPanelText(1, kConnectionTerminated);
+  StopWatch();
+  return outcome == RunOutcome::Succeeded;
+}
+
+// Upload
+
+void TForm1::Upload1Click() {
+  if (!CheckListAndSelection(kTargetListEmpty, kSelectTargetFolder)) return;
+  const RemoteSelection selection = ReadRemoteSelection();
+  if (!CheckRemoteTarget(selection)) return;
+  const std::string& target = selection.folders.front();
+
+  const int answer = FModal.AskChoice(kUploadQuestion, {kUploadFiles, kUploadFolders});
+  if (answer != kChoiceFirst && answer != kChoiceSecond) return;
+  const bool folders = answer == kChoiceSecond;
+  FileOpenDialog1.Title = folders ? kUploadFoldersTitle : kUploadFilesTitle;
+  FileOpenDialog1.FileName.clear();
+  FileOpenDialog1.Options = folders ? fdoPickFolders | fdoAllowMultiSelect | fdoNoReadOnlyReturn
+                                    : fdoAllowMultiSelect | fdoNoReadOnlyReturn;
+  FileOpenDialog1.FileTypes = {{folders ? kAnyFolders : kAnyFiles, kAnyMask}};
+  if (!FileOpenDialog1.Execute(FModal)) return;
+  const std::vector<std::string> chosen = FileOpenDialog1.Files;
+  const std::string localFolder = LocalFolderOf(FileOpenDialog1.FileName);
+
+  Memo1->appendPlainText(kFilesForUpload);
+  for (const std::string& path : chosen) Memo1->appendPlainText(QString::fromStdString(path));
+
+  BusyCursor busy(FModal);
+  const bool built =
+      folders ? CreateScriptMultipleFolders(localFolder, target, "put", "putfiles.txt", chosen)
+              : CreateScriptMultipleFiles(localFolder, target, "put", "putfiles.txt", chosen);
+  if (!built) return;
+  StartChangeWatch(ScriptFolder);
+  const RunOutcome outcome = RunTransfer("putfiles.txt", "loguplfile.xml");
+  if (outcome != RunOutcome::NotRun) {
+    FModal.ShowMessage(outcome == RunOutcome::Succeeded ? kUploadSuccess : kUploadFailure);
+    SetStatusPanelText(0, "");
+    SetStatusPanelText(1, kConnectionTerminatedShowAgain);
+  }
+  StopWatch();
+}
+
+// Synchronize
+
+void TForm1::Synchronize1Click() {
+  if (!CheckListAndSelection(kTargetListEmpty, kSelectTargetFolder)) return;
+  const RemoteSelection selection = ReadRemoteSelection();
+  if (!CheckRemoteTarget(selection)) return;
+
+  FileOpenDialog1.Title = kSyncTitle;
+  FileOpenDialog1.FileName.clear();
+  FileOpenDialog1.Options = fdoPickFolders | fdoNoReadOnlyReturn;
+  FileOpenDialog1.FileTypes = {{kAnyFolders, kAnyMask}};
+  if (!FileOpenDialog1.Execute(FModal)) return;
+
+  const int answer = FModal.AskChoice(kSyncQuestion, {kSyncLocal, kSyncRemote});
+  if (answer != kChoiceFirst && answer != kChoiceSecond) return;
+  const bool fromLocal = answer == kChoiceFirst;  // the answer names the source folder
+
+  const std::string remote = selection.folders.front() + "/";
+  const std::string local = FileOpenDialog1.FileName;
+  if (!CreateAndSaveScript(local, fromLocal ? kSyncLocal : kSyncRemote, remote, "synchronize",
+                           "syncfolders.txt")) {
+    return;
+  }
+  const RunOutcome outcome = RunTransfer("syncfolders.txt", "logsync.xml");
+  if (outcome == RunOutcome::NotRun) return;
+  ServePendingEvents();
+  SetStatusPanelText(0, kSyncWorking);
+  if (outcome == RunOutcome::Succeeded) {
+    ServePendingEvents();
+    SetStatusPanelText(0, kSyncDone);
+    SetStatusPanelText(1, "");
+    FModal.ShowMessage(kSyncSuccess);
+  } else {
+    FModal.ShowMessage(fromLocal ? kSyncLocalFailure : kSyncRemoteFailure);
+    SetStatusPanelText(0, "");
+  }
+  SetStatusPanelText(1, kConnectionTerminatedShowAgain);
+}
+
+}  // namespace ferrovane

@@ -1,0 +1,43 @@
+#include "transfer/RemoteSelection.h"
+
+#include "browser/RemotePath.h"
+#include "transfer/TransferTexts.h"
+#include "winscp/LocalPath.h"
+
+namespace ferrovane::transfer {
+
+RemoteSelection CollectRemoteSelection(const std::vector<const browser::RemoteEntry*>& selected,
+                                       std::string_view listedFolder) {
+  RemoteSelection selection;
+  for (const browser::RemoteEntry* entry : selected) {
+    std::vector<std::string>* list = entry->type == browser::kTypeDirectory ? &selection.folders
+                                     : entry->type == browser::kTypeFile    ? &selection.files
+                                                                            : nullptr;
+    if (list == nullptr) continue;
+    if (auto path = browser::JoinRemotePath(listedFolder, entry->name)) {
+      list->push_back(std::move(*path));
+    } else {
+      selection.unusable.emplace_back(entry->name);
+    }
+  }
+  return selection;
+}
+
+const char* RemoteTargetRefusal(const RemoteSelection& selection) {
+  if (!selection.files.empty()) return kTargetIsFile;
+  if (selection.folders.size() > 1) return kSeveralTargets;
+  // Only entries of other kinds (links) or unusable names: there is no folder to work in.
+  if (selection.folders.empty()) return kSelectTargetFolder;
+  return nullptr;
+}
+
+std::string LocalFolderOf(std::string_view path) {
+  // Qt hands out "/" paths on Windows too, so both separators end a folder there.
+  const std::size_t cut = path.find_last_of(kNativeSeparator == '/' ? "/" : "/\\");
+  if (cut == std::string_view::npos) return {};
+  std::string folder(path.substr(0, cut));
+  folder.push_back(kNativeSeparator);
+  return folder;
+}
+
+}  // namespace ferrovane::transfer

@@ -1,0 +1,103 @@
+#include "TransferFixture.h"
+
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeView>
+
+#include "watch/WatchThread.h"
+
+namespace ferrovane::test {
+
+void TransferFixture::SetUp() {
+  if (!RunnerSite::RunnerProgram()) {
+    GTEST_SKIP() << "FERROVANE_RUNNER is not set: ferrovane-runner is not built";
+  }
+  site_ = std::make_unique<RunnerSite>("/");
+}
+
+void TransferFixture::TearDown() {
+  if (!form_) return;
+  EXPECT_EQ(modal_.busyDepth, 0) << "the busy cursor was left on";
+  EXPECT_EQ(WatchThread, nullptr) << "a watch was left running";
+  // The password in clear and as the open line writes it.
+  for (const std::string& secret :
+       {std::string(RunnerSite::kPassword), std::string("s3cret%20pw")}) {
+    for (const auto& entry : fs::recursive_directory_iterator(site_->scriptFolder())) {
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(ReadFile(entry.path()).find(secret), std::string::npos) << entry.path();
+      }
+    }
+    EXPECT_EQ(Memo().find(secret), std::string::npos);
+    for (int panel = 0; panel < 2; ++panel) EXPECT_EQ(Panel(panel).find(secret), std::string::npos);
+    for (const std::string& message : modal_.messages) {
+      EXPECT_EQ(message.find(secret), std::string::npos) << message;
+    }
+  }
+  form_.reset();
+}
+
+void TransferFixture::Open(bool list, const std::string& password, const std::string& runner) {
+  site_->WriteSettings("site", password, runner);
+  TForm1::Environment environment;
+  environment.settingsFile = site_->settingsFile();
+  environment.osVersion = [] { return platform::OsVersion{2, 10, 0}; };
+  form_ = std::make_unique<TForm1>(modal_, environment);
+  Form1 = form_.get();  // the watch's change lines go to the program's main window
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  if (list) {
+    form_->ShowRemoteFolder();
+    ASSERT_TRUE(modal_.messages.empty()) << modal_.messages.front();
+    modal_.busyEntered = 0;
+  }
+}
+
+void TransferFixture::Select(const QStringList& names) {
+  QItemSelectionModel* selection = form_->lv1->selectionModel();
+  selection->clearSelection();
+  for (const QString& name : names) {
+    const int row = static_cast<int>(ListedNames().indexOf(name));
+    ASSERT_GE(row, 0) << name.toStdString();
+    selection->select(form_->lv1Model->index(row, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+}
+
+QStringList TransferFixture::ListedNames() const {
+  QStringList names;
+  for (int row = 0; row < form_->lv1Model->rowCount(); ++row)
+    names << form_->lv1Model->rowName(row);
+  return names;
+}
+
+std::string TransferFixture::Memo() const {
+  return form_->Memo1->toPlainText().toStdString();
+}
+
+std::string TransferFixture::Panel(int panel) const {
+  return form_->StatusPanelText(panel).toStdString();
+}
+
+void TransferFixture::ServeUntil(const std::function<bool()>& done) {
+  // A wait that runs out is told by the caller's own check of what it waited for.
+  (void)QTest::qWaitFor(done, 1000);
+}
+
+void MakeFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  WriteFile(path, bytes);
+}
+
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(entry.path(), root).string();
+    tree[entry.is_directory() ? relative + "/" : relative] =
+        entry.is_directory() ? "" : ReadFile(entry.path());
+  }
+  return tree;
+}
+
+}  // namespace ferrovane::test

@@ -1,0 +1,57 @@
+#pragma once
+// The main window on a site served by ferrovane-runner, listed and ready for a transfer command;
+// a local folder beside it. After every test nothing that holds the password may be left in the
+// script folder, the message pane, the status bar or the messages.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "RunnerSite.h"
+#include "ScriptedModal.h"
+#include "TempDir.h"
+#include "shell/TForm1.h"
+
+namespace ferrovane::test {
+
+namespace fs = std::filesystem;
+
+class TransferFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes the settings (home folder "site") and opens the window; `list`: shows the home folder.
+  void Open(bool list = true, const std::string& password = RunnerSite::kPassword,
+            const std::string& runner = "");
+
+  fs::path Remote(const std::string& relative = "") const { return site_->root() / relative; }
+  fs::path Local(const std::string& relative = "") const { return local_.path() / relative; }
+  fs::path Script(const std::string& name) const { return site_->scriptFolder() + name; }
+
+  // Selects exactly the rows of these names (in any order of the call).
+  void Select(const QStringList& names);
+  QStringList ListedNames() const;
+  std::string Memo() const;
+  std::string Panel(int panel) const;
+  // Serves the window's events until `done` holds or a second has passed, as an open message
+  // box's own event loop would: the watch's change lines arrive there.
+  static void ServeUntil(const std::function<bool()>& done);
+
+  std::unique_ptr<RunnerSite> site_;
+  TempDir local_;
+  ScriptedModal modal_;
+  std::unique_ptr<TForm1> form_;
+};
+
+// WriteFile with the folders above it created first.
+void MakeFile(const fs::path& path, const std::string& bytes);
+
+// Every file below `root` with its content, by path relative to root; folders end with "/".
+std::map<std::string, std::string> Tree(const fs::path& root);
+
+}  // namespace ferrovane::test
