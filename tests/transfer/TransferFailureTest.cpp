@@ -196,7 +196,11 @@ TEST_F(TransferFailure, ASecondCommandDoesNotStartWhileARunWaits) {
   ScopedEnv slow("FV_CHILD_COMMANDS", "sleep 800 exit 0");
   std::vector<bool> enabledDuringRun;
   bool attempted = false;
-  QTimer::singleShot(200, form_.get(), [&] {
+  // Acts as soon as the run waits, however long the set-up before it takes.
+  QTimer attempt;
+  QObject::connect(&attempt, &QTimer::timeout, form_.get(), [&] {
+    if (!form_->ScriptRunActive() || attempted) return;
+    attempted = true;
     for (QAction* action :
          {form_->ShowRemoteFolder1, form_->Download1, form_->Upload1, form_->Synchronize1}) {
       enabledDuringRun.push_back(action->isEnabled());
@@ -206,8 +210,8 @@ TEST_F(TransferFailure, ASecondCommandDoesNotStartWhileARunWaits) {
     QTest::keyClick(form_->lv1, Qt::Key_Return);
     const QRect rect = form_->lv1->visualRect(form_->lv1Model->index(1, 0));
     QTest::mouseDClick(form_->lv1->viewport(), Qt::LeftButton, {}, rect.center());
-    attempted = true;
   });
+  attempt.start(20);
   RunWithAnswers(Command::Download);
 
   EXPECT_TRUE(attempted);

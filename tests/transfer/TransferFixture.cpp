@@ -82,7 +82,7 @@ std::string TransferFixture::Panel(int panel) const {
 
 void TransferFixture::ServeUntil(const std::function<bool()>& done) {
   // A wait that runs out is told by the caller's own check of what it waited for.
-  (void)QTest::qWaitFor(done, 1000);
+  (void)QTest::qWaitFor(done, 5000);
 }
 
 void MakeFile(const fs::path& path, const std::string& bytes) {

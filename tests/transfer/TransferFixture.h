@@ -38,7 +38,7 @@ class TransferFixture : public ::testing::Test {
   QStringList ListedNames() const;
   std::string Memo() const;
   std::string Panel(int panel) const;
-  // Serves the window's events until `done` holds or a second has passed, as an open message
+  // Serves the window's events until `done` holds or five seconds have passed, as an open message
   // box's own event loop would: the watch's change lines arrive there.
   static void ServeUntil(const std::function<bool()>& done);
 
