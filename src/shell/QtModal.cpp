@@ -1,12 +1,11 @@
 #include "shell/QtModal.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListView>
 #include <QMessageBox>
-#include <QTreeView>
 
 #include "shell/ChoiceDialog.h"
 
@@ -54,10 +53,11 @@ void SetUp(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (request.multiSelect) {
-      // A native folder dialog picks one folder only; Qt's own views can hold several.
+      // A native folder dialog picks one folder only; Qt's own views can hold several. Only the
+      // dialog's file views: its places sidebar is a list view too and picks one place at a time.
       dialog.setOption(QFileDialog::DontUseNativeDialog);
-      for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
-        if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view)) {
+      for (const char* name : {"listView", "treeView"}) {
+        if (auto* view = dialog.findChild<QAbstractItemView*>(name)) {
           view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         }
       }
