@@ -94,9 +94,4 @@ std::int64_t ModificationTime(const std::filesystem::path& path) {
   return st.st_mtim.tv_sec;
 }
 
-void MakeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  WriteFile(path, bytes);
-}
-
 }  // namespace ferrovane::test

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "RunnerProcess.h"
+#include "FileTree.h"
 #include "RunnerIni.h"
+#include "RunnerProcess.h"
 #include "TempDir.h"
 
 namespace ferrovane::test {
@@ -54,7 +55,5 @@ std::string Quote(const std::string& value);
 // Sets the modification time (seconds since 1970) of a file or folder.
 void SetModificationTime(const std::filesystem::path& path, std::int64_t seconds);
 std::int64_t ModificationTime(const std::filesystem::path& path);
-// Creates the file's folders and writes it.
-void MakeFile(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace ferrovane::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include "FileTree.h"
 #include "RunnerFixture.h"
 
 namespace ferrovane::test {
@@ -12,17 +13,6 @@ namespace fs = std::filesystem;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-// Every file below `root` with its content, by path relative to root; folders end with "/".
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string relative = fs::relative(entry.path(), root).string();
-    tree[entry.is_directory() ? relative + "/" : relative] =
-        entry.is_directory() ? "" : ReadFile(entry.path());
-  }
-  return tree;
 }
 
 // The elements of one kind in the log, as (filename, destination) pairs.

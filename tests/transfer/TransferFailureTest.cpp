@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "HelperProgram.h"
+#include "ScopedEnv.h"
 #include "SiteContent.h"
 #include "TransferFixture.h"
 #include "transfer/TransferTexts.h"
@@ -18,19 +19,6 @@ namespace ferrovane::test {
 namespace {
 
 using namespace transfer;
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() { unsetenv(name_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-};
 
 enum class Command { Download, Upload, Synchronize };
 

@@ -85,19 +85,4 @@ void TransferFixture::ServeUntil(const std::function<bool()>& done) {
   (void)QTest::qWaitFor(done, 5000);
 }
 
-void MakeFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  WriteFile(path, bytes);
-}
-
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string relative = fs::relative(entry.path(), root).string();
-    tree[entry.is_directory() ? relative + "/" : relative] =
-        entry.is_directory() ? "" : ReadFile(entry.path());
-  }
-  return tree;
-}
-
 }  // namespace ferrovane::test

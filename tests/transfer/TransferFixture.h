@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "FileTree.h"
 #include "RunnerSite.h"
 #include "ScriptedModal.h"
 #include "TempDir.h"
@@ -47,11 +48,5 @@ class TransferFixture : public ::testing::Test {
   ScriptedModal modal_;
   std::unique_ptr<TForm1> form_;
 };
-
-// WriteFile with the folders above it created first.
-void MakeFile(const fs::path& path, const std::string& bytes);
-
-// Every file below `root` with its content, by path relative to root; folders end with "/".
-std::map<std::string, std::string> Tree(const fs::path& root);
 
 }  // namespace ferrovane::test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HelperProgram.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "platform/CommandLine.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+using test::ScopedEnv;
 
 TEST(BuildParameterString, WritesTheThreeSwitchesAndQuotesOnlyValuesWithBlanks) {
   const struct {
@@ -42,20 +44,6 @@ TEST(BuildParameterString, WritesTheThreeSwitchesAndQuotesOnlyValuesWithBlanks) 
                      "/script=" + c.paths.ScriptFolder + "readdir.txt"}));
   }
 }
-
-// Sets an environment variable of the test process (and so of its children) for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() { unsetenv(name_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-};
 
 class ScriptRunTest : public ::testing::Test {
  protected:
