@@ -13,6 +13,7 @@
 #include "shell/TForm1.h"
 #include "transfer/TransferTexts.h"
 #include "watch/WatchThread.h"
+#include "winscp/LocalName.h"
 #include "winscp/LocalPath.h"
 #include "winscp/LogReading.h"
 
@@ -172,7 +173,7 @@ void TForm1::Upload1Click() {
   FileOpenDialog1.FileTypes = {{folders ? kAnyFolders : kAnyFiles, kAnyMask}};
   if (!FileOpenDialog1.Execute(FModal)) return;
   const std::vector<std::string> chosen = FileOpenDialog1.Files;
-  const std::string localFolder = LocalFolderOf(FileOpenDialog1.FileName);
+  const std::string localFolder(LocalFolderPart(FileOpenDialog1.FileName));
 
   Memo1->appendPlainText(kFilesForUpload);
   for (const std::string& path : chosen) Memo1->appendPlainText(QString::fromStdString(path));

@@ -2,7 +2,6 @@
 
 #include "browser/RemotePath.h"
 #include "transfer/TransferTexts.h"
-#include "winscp/LocalPath.h"
 
 namespace ferrovane::transfer {
 
@@ -29,15 +28,6 @@ const char* RemoteTargetRefusal(const RemoteSelection& selection) {
   // Only entries of other kinds (links) or unusable names: there is no folder to work in.
   if (selection.folders.empty()) return kSelectTargetFolder;
   return nullptr;
-}
-
-std::string LocalFolderOf(std::string_view path) {
-  // Qt hands out "/" paths on Windows too, so both separators end a folder there.
-  const std::size_t cut = path.find_last_of(kNativeSeparator == '/' ? "/" : "/\\");
-  if (cut == std::string_view::npos) return {};
-  std::string folder(path.substr(0, cut));
-  folder.push_back(kNativeSeparator);
-  return folder;
 }
 
 }  // namespace ferrovane::transfer

@@ -25,7 +25,4 @@ RemoteSelection CollectRemoteSelection(const std::vector<const browser::RemoteEn
 // a file among the entries counts before the number of folders.
 const char* RemoteTargetRefusal(const RemoteSelection& selection);
 
-// The folder part of a local path, with its closing separator: "/a/b/c.txt" gives "/a/b/".
-std::string LocalFolderOf(std::string_view path);
-
 }  // namespace ferrovane::transfer

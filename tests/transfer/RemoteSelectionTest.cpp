@@ -59,12 +59,5 @@ TEST(RemoteTargetRefusal, OneFolderAndNoFileIsATarget) {
   }
 }
 
-TEST(LocalFolderOf, KeepsTheFolderWithItsSeparator) {
-  EXPECT_EQ(LocalFolderOf("/home/u/up/a.txt"), "/home/u/up/");
-  EXPECT_EQ(LocalFolderOf("/home/u/up/folder"), "/home/u/up/");
-  EXPECT_EQ(LocalFolderOf("/a"), "/");
-  EXPECT_EQ(LocalFolderOf("a.txt"), "");
-}
-
 }  // namespace
 }  // namespace ferrovane::transfer
