@@ -55,7 +55,7 @@ TEST(RemoteTargetRefusal, OneFolderAndNoFileIsATarget) {
     RemoteSelection s;
     s.folders = c.folders;
     s.files = c.files;
-    EXPECT_EQ(RemoteTargetRefusal(s), c.refusal);
+    EXPECT_STREQ(RemoteTargetRefusal(s), c.refusal);
   }
 }
 

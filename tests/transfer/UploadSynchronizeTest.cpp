@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPlainTextEdit>
 
 #include "SiteContent.h"
 #include "TransferFixture.h"
@@ -89,6 +90,7 @@ TEST_F(UploadSynchronize, UploadsFoldersIntoTheParentWhereTheLastDownloadLeftThe
   ASSERT_EQ(modal_.messages.back(), kDownloadSuccess);
 
   modal_.messages.clear();
+  form_->Memo1->clear();  // the download's change lines
   Select({".."});
   modal_.choices.push_back(kChoiceSecond);
   modal_.paths.push_back({Local("tree/one").string(), Local("tree/two").string()});
