@@ -196,8 +196,7 @@ TEST_F(TransferFailure, ASecondCommandDoesNotStartWhileARunWaits) {
     }
     Select({"Alpha"});
     QTest::keyClick(form_->lv1, Qt::Key_Return);
-    const QRect rect = form_->lv1->visualRect(form_->lv1Model->index(1, 0));
-    QTest::mouseDClick(form_->lv1->viewport(), Qt::LeftButton, {}, rect.center());
+    emit form_->lv1->doubleClicked(form_->lv1Model->index(1, 0));
   });
   attempt.start(20);
   RunWithAnswers(Command::Download);

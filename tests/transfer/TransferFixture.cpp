@@ -44,9 +44,9 @@ void TransferFixture::Open(bool list, const std::string& password, const std::st
   environment.settingsFile = site_->settingsFile();
   environment.osVersion = [] { return platform::OsVersion{2, 10, 0}; };
   form_ = std::make_unique<TForm1>(modal_, environment);
+  // Not shown: painting would start Qt's own drawing threads, which ThreadSanitizer cannot see
+  // into; the commands need no visible window.
   Form1 = form_.get();  // the watch's change lines go to the program's main window
-  form_->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   if (list) {
     form_->ShowRemoteFolder();
     ASSERT_TRUE(modal_.messages.empty()) << modal_.messages.front();
