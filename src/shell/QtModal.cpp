@@ -2,10 +2,16 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 #include "shell/ChoiceDialog.h"
 
@@ -30,9 +36,49 @@ int QtModal::AskChoice(const std::string& message, const std::vector<std::string
 
 std::optional<std::string> QtModal::PickFolder(const std::string& title,
                                                const std::string& startFolder) {
-  const QString folder = QFileDialog::getExistingDirectory(parent_, Q(title), Q(startFolder));
-  if (folder.isEmpty()) return std::nullopt;
-  return folder.toStdString();
+  // The shell's folder browser: one tree of folders and files, no new-folder button, and the
+  // chosen item's full path, whether folder or file.
+  QDialog dialog(parent_);
+  dialog.setObjectName(QStringLiteral("FolderBrowser"));
+  dialog.setWindowTitle(Q(title));
+  QFileSystemModel model;
+  model.setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+  model.setReadOnly(true);
+#ifdef Q_OS_WIN
+  const QString root = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+#else
+  const QString root = QDir::homePath();
+#endif
+  auto* tree = new QTreeView(&dialog);
+  tree->setModel(&model);
+  tree->setRootIndex(model.setRootPath(root));
+  tree->setSelectionMode(QAbstractItemView::SingleSelection);
+  tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tree->setHeaderHidden(true);
+  for (int column = 1; column < model.columnCount(); ++column) tree->hideColumn(column);
+  const QString start = Q(startFolder);
+  if (!start.isEmpty() && QFileInfo(start).isDir()) {
+    const QModelIndex at = model.index(QDir::cleanPath(QDir::fromNativeSeparators(start)));
+    if (at.isValid()) {
+      tree->setCurrentIndex(at);
+      tree->scrollTo(at);
+    }
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  auto* ok = buttons->button(QDialogButtonBox::Ok);
+  const auto update = [tree, ok] { ok->setEnabled(tree->selectionModel()->hasSelection()); };
+  QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, &dialog, update);
+  update();
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(tree);
+  layout->addWidget(buttons);
+  dialog.resize(400, 460);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QModelIndexList chosen = tree->selectionModel()->selectedRows();
+  if (chosen.isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(model.filePath(chosen.front())).toStdString();
 }
 
 namespace {

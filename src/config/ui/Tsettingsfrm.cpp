@@ -1,0 +1,263 @@
+#include "config/ui/Tsettingsfrm.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <filesystem>
+
+#include "config/SettingsRows.h"
+#include "config/TypedInteger.h"
+#include "config/WinSCPLocation.h"
+#include "winscp/LocalPath.h"
+
+namespace ferrovane {
+namespace {
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+QFont HeadingFont() {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(21);
+  font.setBold(true);
+  return font;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setGeometry(geometry);
+  // Enter in the edit box must not press a button behind the user's back.
+  button->setAutoDefault(false);
+  return button;
+}
+
+QTableWidget* MakeGrid(QWidget* parent, QRect geometry, int rows, const char* heading0,
+                       const char* heading1, QAbstractItemView::SelectionBehavior behavior) {
+  auto* grid = new QTableWidget(rows, 2, parent);
+  grid->setGeometry(geometry);
+  grid->horizontalHeader()->hide();
+  grid->verticalHeader()->hide();
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid->verticalHeader()->setDefaultSectionSize(24);
+  grid->setColumnWidth(0, 133);
+  grid->setColumnWidth(1, geometry.width() - 133);
+  grid->setShowGrid(true);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(behavior);
+  grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  const auto fixed = [grid](int row, int col, const char* text) {
+    auto* item = new QTableWidgetItem(QString::fromUtf8(text));
+    // Headings: shown like a fixed row/column, neither selectable nor editable.
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setBackground(grid->palette().button());
+    grid->setItem(row, col, item);
+  };
+  fixed(0, 0, heading0);
+  fixed(0, 1, heading1);
+  for (int row = 1; row < rows; ++row) {
+    auto* item = new QTableWidgetItem;
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    grid->setItem(row, 1, item);
+  }
+  return grid;
+}
+
+}  // namespace
+
+Tsettingsfrm::Tsettingsfrm(Modal& modal, const std::string& settingsFile, QWidget* parent)
+    : QDialog(parent), FModal(modal) {
+  setWindowTitle(QStringLiteral("Ferrovane - Settings"));
+  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  setFixedSize(878, 642);
+
+  Label1 = new QLabel(QStringLiteral("Connection Data"), this);
+  Label1->setGeometry(160, 24, 174, 25);
+  Label1->setFont(HeadingFont());
+  Label1->setAlignment(Qt::AlignCenter);
+
+  StringGrid1 =
+      MakeGrid(this, QRect(32, 64, 553, 217), 8, "Item", "Data", QAbstractItemView::SelectRows);
+  Button1 = MakeButton(this, "&Change", QRect(608, 64, 75, 25));
+
+  Label2 = new QLabel(this);
+  Label2->setTextFormat(Qt::PlainText);
+  Label2->move(32, 300);
+  Edit1 = new QLineEdit(this);
+  Edit1->setGeometry(32, 319, 553, 21);
+  Button2 = MakeButton(this, "Save", QRect(608, 317, 75, 25));
+
+  Label3 = new QLabel(QStringLiteral("Local Files or Folders"), this);
+  Label3->setGeometry(184, 360, 218, 25);
+  Label3->setFont(HeadingFont());
+
+  StringGrid2 = MakeGrid(this, QRect(32, 408, 553, 169), 6, "File or Folder",
+                         "Local File or Folder", QAbstractItemView::SelectItems);
+  Button4 = MakeButton(this, "Find/Change", QRect(608, 408, 75, 25));
+  Button3 = MakeButton(this, "C&lose", QRect(608, 599, 75, 25));
+
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+
+  FormCreate(settingsFile);
+
+  // "&Change" and "Find/Change" act on the first value row until the user picks another.
+  StringGrid1->setCurrentCell(1, 1);
+  StringGrid2->setCurrentCell(1, 1);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+Tsettingsfrm::~Tsettingsfrm() = default;
+
+void Tsettingsfrm::FormCreate(const std::string& settingsFile) {
+  MyXML = std::make_unique<TXMLConfig>(settingsFile);
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(LocalPath(settingsFile), ec);
+  for (std::size_t i = 0; i < kConnRows.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    auto* heading = new QTableWidgetItem(QString::fromUtf8(kConnRows[i].heading));
+    heading->setFlags(Qt::ItemIsEnabled);
+    heading->setBackground(StringGrid1->palette().button());
+    StringGrid1->setItem(row, 0, heading);
+    const std::string value =
+        exists ? MyXML->ReadString(kConnSection, kConnRows[i].key, "") : std::string();
+    SetCell(StringGrid1, row, Q(value), row == kPasswordRow);
+  }
+  for (std::size_t i = 0; i < kLocalRows.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    auto* heading = new QTableWidgetItem(QString::fromUtf8(kLocalRows[i].heading));
+    heading->setFlags(Qt::ItemIsEnabled);
+    heading->setBackground(StringGrid2->palette().button());
+    StringGrid2->setItem(row, 0, heading);
+    const std::string value =
+        exists ? MyXML->ReadString(kLocalSection, kLocalRows[i].key, "") : std::string();
+    SetCell(StringGrid2, row, Q(value));
+  }
+  Label2->hide();
+  Button2->hide();
+  Edit1->clear();
+  Edit1->hide();
+}
+
+void Tsettingsfrm::SetCell(QTableWidget* grid, int row, const QString& value, bool masked) {
+  QTableWidgetItem* item = grid->item(row, 1);
+  item->setData(Qt::UserRole, value);
+  item->setText(masked ? Q(PasswordMask(value.toStdString())) : value);
+}
+
+QString Tsettingsfrm::CellValue(const QTableWidget* grid, int row) {
+  const QTableWidgetItem* item = grid->item(row, 1);
+  return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+bool Tsettingsfrm::IsCellSelected(const QTableWidget* grid, int col, int row) {
+  if (grid == nullptr) return false;
+  const QList<QTableWidgetSelectionRange> ranges = grid->selectedRanges();
+  if (ranges.isEmpty()) return false;
+  // The selection rectangle: contiguous selection gives one range, a bounding box covers any.
+  int left = ranges.front().leftColumn(), right = ranges.front().rightColumn();
+  int top = ranges.front().topRow(), bottom = ranges.front().bottomRow();
+  for (const auto& range : ranges) {
+    left = std::min(left, range.leftColumn());
+    right = std::max(right, range.rightColumn());
+    top = std::min(top, range.topRow());
+    bottom = std::max(bottom, range.bottomRow());
+  }
+  return left <= col && col <= right && top <= row && row <= bottom;
+}
+
+void Tsettingsfrm::Button1Click() {
+  for (int row = 1; row <= static_cast<int>(kConnRows.size()); ++row) {
+    if (!IsCellSelected(StringGrid1, 1, row)) continue;
+    const ConnRow& r = kConnRows[static_cast<std::size_t>(row - 1)];
+    Label2->setText(QString::fromUtf8(r.prompt));
+    Label2->adjustSize();
+    Label2->show();
+    Edit1->setEchoMode(row == kPasswordRow ? QLineEdit::Password : QLineEdit::Normal);
+    const QString value = CellValue(StringGrid1, row);
+    Edit1->setText(value.isEmpty() ? QString::fromUtf8(r.emptyEditText) : value);
+    Edit1->show();
+    Button2->setText(QStringLiteral("Save"));
+    Button2->show();
+  }
+}
+
+void Tsettingsfrm::Button2Click() {
+  const int row = ConnRowOfPrompt(Label2->text().toStdString());
+  if (row == 0) return;
+  const QString typed = Edit1->text();
+  if (row == kPortRow && !ParseTypedInt32(typed.toStdString())) {
+    FModal.ShowMessage("only numbers accepted");
+    Edit1->clear();
+    return;
+  }
+  SetCell(StringGrid1, row, typed, row == kPasswordRow);
+  Label2->hide();
+  Edit1->hide();
+  Button2->hide();
+  // The edit box held a password: leave no copy of it there.
+  Edit1->clear();
+  Edit1->setEchoMode(QLineEdit::Normal);
+  MyXML->WriteString(kConnSection, kConnRows[static_cast<std::size_t>(row - 1)].key,
+                     TrimValue(typed.toStdString()));
+}
+
+void Tsettingsfrm::Button3Click() {
+  MyXML->Save();
+  done(QDialog::Accepted);
+}
+
+void Tsettingsfrm::Button4Click() {
+  // One path shared by the browsers of this click: each starts where the previous one ended.
+  std::string path;
+  const auto pick = [&](const char* title) -> bool {
+    const auto chosen = FModal.PickFolder(title, path);
+    if (!chosen) return false;
+    path = *chosen;
+    return true;
+  };
+  const auto store = [&](int row, const std::string& value) {
+    SetCell(StringGrid2, row, Q(value));
+    MyXML->WriteString(kLocalSection, kLocalRows[static_cast<std::size_t>(row - 1)].key, value);
+  };
+
+  if (IsCellSelected(StringGrid2, 1, 1)) {
+    if (const auto exe = FindWinSCPExe()) {
+      store(1, *exe);
+    } else {
+      SetCell(StringGrid2, 1, QStringLiteral("Error: WinSCP.exe not found"));
+    }
+  }
+  if (IsCellSelected(StringGrid2, 1, 2) && pick("Look for WinSCP.ini")) {
+    if (NamesWinSCPIni(path)) {
+      store(2, path);
+    } else {
+      FModal.ShowMessage("WinSCP.ini is not selected");
+      SetCell(StringGrid2, 2, QStringLiteral("WinSCP.ini ?"));
+    }
+  }
+  if (IsCellSelected(StringGrid2, 1, 3) && pick("Look for WinSCP.log")) {
+    if (NamesWinSCPLog(path)) {
+      store(3, path);
+    } else {
+      FModal.ShowMessage("WinSCP.log is not selected");
+      SetCell(StringGrid2, 3, QStringLiteral("WinSCP.log ?"));
+    }
+  }
+  if (IsCellSelected(StringGrid2, 1, 4) && pick("Determine script folder")) {
+    store(4, WithOneSeparator(path, kNativeSeparator));
+  }
+  if (IsCellSelected(StringGrid2, 1, 5) && pick("Determine root folder")) {
+    store(5, WithOneSeparator(path, kNativeSeparator));
+  }
+}
+
+}  // namespace ferrovane

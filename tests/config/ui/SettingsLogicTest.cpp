@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "TempDir.h"
+#include "config/SettingsRows.h"
+#include "config/TypedInteger.h"
+#include "config/WinSCPLocation.h"
+
+namespace ferrovane {
+namespace {
+
+using test::TempDir;
+using test::WriteFile;
+
+TEST(TypedIntegerTest, AcceptsWhatAUserTypesAsA32BitNumberAndNothingElse) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> typed;
+    std::optional<int> port;
+  } cases[] = {
+      {"22", 22, 22},
+      {" 22", 22, 22},
+      {"+22", 22, 22},
+      {"  +22", 22, 22},
+      {"22 ", std::nullopt, 22},  // the window refuses what follows; the stored value is trimmed
+      {"-1", -1, std::nullopt},
+      {"0", 0, 0},
+      {"65535", 65535, 65535},
+      {"65536", 65536, std::nullopt},
+      {"2147483647", 2147483647, std::nullopt},
+      {"-2147483648", INT32_MIN, std::nullopt},
+      {"2147483648", std::nullopt, std::nullopt},
+      {"99999999999999999999", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {" ", std::nullopt, std::nullopt},
+      {"+", std::nullopt, std::nullopt},
+      {"+-2", std::nullopt, std::nullopt},
+      {"--2", std::nullopt, std::nullopt},
+      {"22a", std::nullopt, std::nullopt},
+      {"2 2", std::nullopt, std::nullopt},
+      {"0x16", std::nullopt, std::nullopt},
+      {"22 -passive", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseTypedInt32(c.text), c.typed) << "'" << c.text << "'";
+    EXPECT_EQ(ParsePortNumber(c.text), c.port) << "'" << c.text << "'";
+  }
+}
+
+TEST(SettingsRowsTest, PromptsIdentifyTheirRowsAndValuesAreTrimmedAsStored) {
+  for (std::size_t i = 0; i < kConnRows.size(); ++i) {
+    EXPECT_EQ(ConnRowOfPrompt(kConnRows[i].prompt), static_cast<int>(i) + 1);
+  }
+  EXPECT_EQ(ConnRowOfPrompt("Please enter user name "), 0);
+  EXPECT_EQ(ConnRowOfPrompt(""), 0);
+
+  EXPECT_EQ(TrimValue("  anna \t"), "anna");
+  EXPECT_EQ(TrimValue("\r\n a b \x01"), "a b");
+  EXPECT_EQ(TrimValue(" "), "");
+  EXPECT_EQ(TrimValue("\xC3\xA4"), "\xC3\xA4");  // UTF-8 bytes are no control characters
+
+  EXPECT_EQ(PasswordMask(""), "");
+  EXPECT_EQ(PasswordMask("x"), PasswordMask("a much longer password"));
+  EXPECT_EQ(PasswordMask("secret").find("secret"), std::string::npos);
+}
+
+TEST(SettingsRowsTest, DiscoveryPathTests) {
+  const struct {
+    const char* path;
+    bool ini, log;
+  } cases[] = {
+      {"/opt/WinSCP/WinSCP.ini", true, false},
+      {"/opt/WinSCP/winscp.ini", false, false},
+      {"/opt/WinSCP/WINSCP.INI", false, false},
+      {"/logs/WinSCP.log", false, true},
+      {"/logs/winscp.log", false, true},
+      {"/logs/WINSCP.LOG", false, true},
+      {"/logs/WinSCP.ini.bak/WinSCPxlog", true, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NamesWinSCPIni(c.path), c.ini) << c.path;
+    EXPECT_EQ(NamesWinSCPLog(c.path), c.log) << c.path;
+  }
+
+  const struct {
+    const char* folder;
+    char separator;
+    const char* result;
+  } folders[] = {
+      {"C:\\Scripts", '\\', "C:\\Scripts\\"},
+      {"C:\\Scripts\\", '\\', "C:\\Scripts\\"},
+      {"C:\\", '\\', "C:\\"},
+      {"/home/u/scripts", '/', "/home/u/scripts/"},
+      {"/home/u/scripts/", '/', "/home/u/scripts/"},
+      {"/", '/', "/"},
+  };
+  for (const auto& f : folders) EXPECT_EQ(WithOneSeparator(f.folder, f.separator), f.result);
+}
+
+void MakeRunner(const std::filesystem::path& file, bool executable) {
+  WriteFile(file, "#!/bin/sh\n");
+  chmod(file.c_str(), executable ? 0755 : 0644);
+}
+
+TEST(WinSCPLocationTest, RunnerBesideTheProgramWinsOverThePathThenThePathInOrder) {
+  TempDir program, first, second, empty;
+  const std::string programFile = (program / "Ferrovane").string();
+  const std::string path =
+      empty.path().string() + "::" + first.path().string() + ":" + second.path().string();
+
+  EXPECT_EQ(FindRunner(programFile, path), std::nullopt);
+  EXPECT_EQ(FindRunner(programFile, ""), std::nullopt);
+
+  MakeRunner(first / kRunnerName, false);                  // not runnable: no runner
+  std::filesystem::create_directory(empty / kRunnerName);  // a folder of that name neither
+  MakeRunner(second / kRunnerName, true);
+  EXPECT_EQ(FindRunner(programFile, path), (second / kRunnerName).string());
+
+  MakeRunner(first / kRunnerName, true);
+  EXPECT_EQ(FindRunner(programFile, path), (first / kRunnerName).string());
+
+  MakeRunner(program / kRunnerName, true);
+  EXPECT_EQ(FindRunner(programFile, path), (program / kRunnerName).string());
+}
+
+}  // namespace
+}  // namespace ferrovane
