@@ -1,7 +1,9 @@
 #include "config/TXMLConfig.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +11,7 @@
 #include <sstream>
 
 #include "platform/FileOps.h"
+#include "platform/OwnerOnlyFile.h"
 #include "platform/ProgramFile.h"
 #include "platform/SecretProtection.h"
 
@@ -47,8 +50,7 @@ void Parse(pugi::xml_document& doc, const std::string& bytes, const std::string&
       doc.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
   if (!result) {
     throw ConfigFileError("The settings file \"" + fileName + "\" is not well-formed XML: " +
-                          result.description() + " (" + LineAndColumn(bytes, result.offset) +
-                          ").");
+                          result.description() + " (" + LineAndColumn(bytes, result.offset) + ").");
   }
   if (!doc.document_element()) {
     throw ConfigFileError("The settings file \"" + fileName + "\" has no root element.");
@@ -70,8 +72,8 @@ pugi::xml_node AppendIndented(pugi::xml_node parent, const char* name, int depth
 
   pugi::xml_node last = parent.last_child();
   pugi::xml_node element;
-  if (last && last.type() == pugi::node_pcdata && std::string(last.value()).find_first_not_of(
-                                                      " \t\r\n") == std::string::npos) {
+  if (last && last.type() == pugi::node_pcdata &&
+      std::string(last.value()).find_first_not_of(" \t\r\n") == std::string::npos) {
     parent.insert_child_before(pugi::node_pcdata, last).set_value(lead.c_str());
     element = parent.insert_child_before(name, last);
   } else {
@@ -108,11 +110,47 @@ std::string Serialize(const pugi::xml_document& doc) {
   return out.str();
 }
 
+// False when the file does not exist. A file that exists but cannot be read throws: taking it as
+// absent would let a later save replace the user's settings with a nearly empty file.
 bool ReadBytes(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return false;
+  auto fail = [&](const std::string& reason) {
+    throw ConfigFileError("Cannot read the settings file \"" + path + "\": " + reason + ".");
+  };
+  if (ec) fail(ec.message());
+  if (std::filesystem::is_directory(status)) fail("it is a folder");
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in) fail(errno != 0 ? std::strerror(errno) : "it cannot be opened");
+  try {
+    // libstdc++ reports a read error by throwing from the stream buffer.
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    in.setstate(std::ios::badbit);
+  }
+  if (in.bad()) fail(errno != 0 ? std::strerror(errno) : "read error");
   return true;
+}
+
+// A password held in clear (a file written by hand or by an older version) is protected in the
+// document; false when there was none.
+bool ProtectClearPassword(pugi::xml_document& doc) {
+  pugi::xml_attribute attr = doc.document_element().child("ConnData").attribute("Password");
+  const std::string value = attr.value();
+  if (!attr || value.empty() || platform::IsProtected(value)) return false;
+  attr.set_value(platform::ProtectSecret(value).c_str());
+  return true;
+}
+
+// The backup of the file as it is on disk, with a clear password replaced by its protected form
+// so that no clear copy outlives the save.
+std::string BackupBytes(const std::string& onDisk, const std::string& fileName) {
+  pugi::xml_document doc;
+  Parse(doc, onDisk, fileName);
+  return ProtectClearPassword(doc) ? Serialize(doc) : onDisk;
 }
 
 }  // namespace
@@ -134,13 +172,11 @@ TXMLConfig::TXMLConfig(std::string FileName)
   if (ReadBytes(FFileName, FDiskBytes)) {
     Parse(*FXMLDoc, FDiskBytes, FFileName);
   } else {
-    FDiskBytes.clear();
     MakeEmpty(*FXMLDoc);
   }
 }
 
-TXMLConfig::TXMLConfig()
-    : TXMLConfig(platform::DefaultSettingsFile(platform::ProgramFilePath())) {}
+TXMLConfig::TXMLConfig() : TXMLConfig(platform::DefaultSettingsFile(platform::ProgramFilePath())) {}
 
 TXMLConfig::~TXMLConfig() {
   try {
@@ -157,23 +193,32 @@ void TXMLConfig::Save() {
   if (exists && onDisk != FDiskBytes) {
     // Another store saved meanwhile: keep its content and write only our own changes onto it.
     auto fresh = std::make_unique<pugi::xml_document>();
-    bool parsed = true;
     try {
       Parse(*fresh, onDisk, FFileName);
-    } catch (const ConfigFileError&) {
-      parsed = false;
+    } catch (const ConfigFileError& error) {
+      // Its text is the user's; replacing it would leave it only in a backup the next save
+      // overwrites.
+      throw ConfigFileError(std::string(error.what()) +
+                            " It was changed since it was loaded and is left as it is; the "
+                            "changed settings were not saved.");
     }
-    if (parsed) {
-      for (const auto& [section, key] : FWritten) {
-        bool found = false;
-        const std::string value = ReadRaw(*FXMLDoc, section, key, found);
-        if (found) WriteRaw(*fresh, section, key, value);
-      }
-      FXMLDoc = std::move(fresh);
+    for (const auto& [section, key] : FWritten) {
+      bool found = false;
+      const std::string value = ReadRaw(*FXMLDoc, section, key, found);
+      if (found) WriteRaw(*fresh, section, key, value);
+    }
+    FXMLDoc = std::move(fresh);
+  }
+  ProtectClearPassword(*FXMLDoc);
+  const std::string bytes = Serialize(*FXMLDoc);
+  if (FBackup && exists) {
+    try {
+      // Owner-only: the backup holds the (protected) password too.
+      platform::WriteOwnerOnlyFile(FFileName + ".bak", BackupBytes(onDisk, FFileName));
+    } catch (const std::exception&) {
+      // A failed backup does not stop the save.
     }
   }
-  if (FBackup && exists) platform::CopyFileReplacing(FFileName, FFileName + ".bak");
-  const std::string bytes = Serialize(*FXMLDoc);
   platform::ReplaceFileAtomically(FFileName, bytes);
   FDiskBytes = bytes;
   FWritten.clear();

@@ -20,7 +20,7 @@ class xml_document;
 
 namespace ferrovane {
 
-// A settings file that is not well-formed XML.
+// A settings file that exists but cannot be read, or is not well-formed XML.
 class ConfigFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -34,7 +34,8 @@ class ConversionError : public std::runtime_error {
 
 class TXMLConfig {
  public:
-  // A store on the given file; throws ConfigFileError when the file is not well-formed XML.
+  // A store on the given file; throws ConfigFileError when the file exists but cannot be read or
+  // is not well-formed XML. Only an absent file gives an empty store.
   explicit TXMLConfig(std::string FileName);
   // A store on the program's default settings file.
   TXMLConfig();
@@ -43,6 +44,9 @@ class TXMLConfig {
   TXMLConfig(const TXMLConfig&) = delete;
   TXMLConfig& operator=(const TXMLConfig&) = delete;
 
+  // Writes a modified store. A password held in clear is written protected, in the file and in
+  // its backup; both are created readable by their owner only. Throws, leaving the file as it is
+  // and the store modified, when the file cannot be read or no longer parses.
   void Save();
 
   std::string ReadString(const std::string& Section, const std::string& Key,

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <pugixml.hpp>
 
 #include "TempDir.h"
@@ -16,6 +21,43 @@ namespace {
 namespace fs = std::filesystem;
 using test::ReadFile;
 using test::WriteFile;
+
+// Runs `check` as an unprivileged account, since root reads a file whatever its mode: in a child
+// process switched to "nobody" when running as root. Gives what `check` reports (empty when all
+// held), or no value when the switch is impossible.
+std::optional<std::string> AsUnprivileged(const std::function<std::string()>& check) {
+  if (geteuid() != 0) return check();
+  int out[2];
+  if (pipe(out) != 0) return std::string("pipe failed");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    std::string report = "\x01";
+    if (setgid(65534) == 0 && setuid(65534) == 0) {
+      try {
+        report = check();
+      } catch (const std::exception& e) {
+        report = std::string("unexpected error: ") + e.what();
+      }
+    }
+    if (write(out[1], report.data(), report.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (report == "\x01") return std::nullopt;
+  return report;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 class TXMLConfigTest : public ::testing::Test {
  protected:
@@ -53,7 +95,8 @@ TEST_F(TXMLConfigTest, NewFileIsWrittenOnlyAfterAChangeInOrderOfFirstWrite) {
   EXPECT_EQ(reread.ReadString("ConnData", "HostName", ""), "h&<\"x\"");
   EXPECT_EQ(reread.ReadInteger("Form", "Width", 0), -5);
   EXPECT_TRUE(reread.ReadBoolean("Form", "Flag", false));
-  EXPECT_EQ(reread.ReadString("connData", "UserName", "none"), "none") << "names are case-sensitive";
+  EXPECT_EQ(reread.ReadString("connData", "UserName", "none"), "none")
+      << "names are case-sensitive";
   EXPECT_EQ(reread.ReadString("ConnData", "username", "none"), "none");
 }
 
@@ -145,6 +188,102 @@ TEST_F(TXMLConfigTest, PasswordIsNeverStoredInClearButReadsBackInClear) {
 
   WriteFile(file(), "<Configuration><ConnData Password=\"old clear\"/></Configuration>");
   EXPECT_EQ(TXMLConfig(file()).ReadString("ConnData", "Password", ""), "old clear");
+}
+
+TEST_F(TXMLConfigTest, ClearPasswordIsWrittenProtectedAndNoClearCopyIsKept) {
+  WriteFile(file(),
+            "<Configuration>\r\n  <ConnData UserName=\"anna\" Password=\"old clear\"/>\r\n"
+            "</Configuration>\r\n");
+  fs::permissions(file(), fs::perms(0644));
+  TXMLConfig store(file());
+  EXPECT_EQ(store.ReadString("ConnData", "Password", ""), "old clear");
+  EXPECT_FALSE(store.Modified()) << "loading alone changes nothing";
+  store.WriteString("ConnData", "UserName", "bert");
+  store.Save();
+  EXPECT_EQ(store.ReadString("ConnData", "Password", ""), "old clear");
+
+  for (const std::string& path : {file(), backup()}) {
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(bytes.find("old clear"), std::string::npos) << path << ":\n" << bytes;
+    EXPECT_EQ(TXMLConfig(path).ReadString("ConnData", "Password", ""), "old clear") << path;
+  }
+  EXPECT_EQ(TXMLConfig(backup()).ReadString("ConnData", "UserName", ""), "anna");
+  EXPECT_EQ(ModeOf(backup()), 0600u);
+
+  const std::string fresh = (dir_ / "New.xml").string();
+  TXMLConfig created(fresh);
+  created.WriteString("A", "k", "1");
+  created.Save();
+  created.WriteString("A", "k", "2");
+  created.Save();
+  EXPECT_EQ(ModeOf(fresh), 0600u);
+  EXPECT_EQ(ModeOf(fresh + ".bak"), 0600u);
+}
+
+TEST_F(TXMLConfigTest, FileThatExistsButCannotBeReadIsAnErrorAndNeverReplaced) {
+  fs::create_directory(file());  // an I/O error even root meets
+  try {
+    TXMLConfig store(file());
+    FAIL() << "an unreadable file must not give an empty store";
+  } catch (const ConfigFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("Cannot read the settings file \"" + file() + "\""),
+              std::string::npos)
+        << e.what();
+  }
+  fs::remove(file());
+
+  fs::permissions(dir_.path(), fs::perms::all);
+  const auto report = AsUnprivileged([this]() -> std::string {
+    const std::string original = "<Configuration><ConnData UserName=\"anna\"/></Configuration>";
+    WriteFile(file(), original);
+    chmod(file().c_str(), 0);
+    try {
+      TXMLConfig store(file());
+      return "loaded an unreadable file as empty";
+    } catch (const ConfigFileError& e) {
+      if (std::string(e.what()).find(file()) == std::string::npos) return e.what();
+    }
+    chmod(file().c_str(), 0600);
+    TXMLConfig store(file());
+    store.WriteInteger("Form", "Width", 10);
+    chmod(file().c_str(), 0);
+    try {
+      store.Save();
+      return "saved over a file it could not read";
+    } catch (const ConfigFileError&) {
+    }
+    chmod(file().c_str(), 0600);
+    if (ReadFile(file()) != original) return "the file was replaced";
+    if (fs::exists(backup())) return "a backup was made";
+    if (!store.Modified()) return "the store lost its change";
+    return "";
+  });
+  if (!report) GTEST_SKIP() << "no unprivileged account to test a file without read permission";
+  EXPECT_EQ(*report, "");
+}
+
+TEST_F(TXMLConfigTest, FileChangedOnDiskThatNoLongerParsesIsLeftAsItIs) {
+  WriteFile(file(), "<Configuration><ConnData UserName=\"anna\"/></Configuration>");
+  TXMLConfig store(file());
+  store.WriteInteger("Form", "Width", 800);
+  const std::string broken = "<Configuration><ConnData UserName=\"edited\"></Configuration>";
+  WriteFile(file(), broken);
+  try {
+    store.Save();
+    FAIL() << "a file that no longer parses must not be replaced";
+  } catch (const ConfigFileError& e) {
+    EXPECT_NE(std::string(e.what()).find(file()), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadFile(file()), broken);
+  EXPECT_FALSE(fs::exists(backup()));
+  EXPECT_TRUE(store.Modified());
+
+  // Once the file is repaired the next save merges onto it.
+  WriteFile(file(), "<Configuration><ConnData UserName=\"edited\"/></Configuration>");
+  store.Save();
+  TXMLConfig saved(file());
+  EXPECT_EQ(saved.ReadString("ConnData", "UserName", ""), "edited");
+  EXPECT_EQ(saved.ReadInteger("Form", "Width", 0), 800);
 }
 
 TEST_F(TXMLConfigTest, MalformedFileFailsWithTheParsersError) {
