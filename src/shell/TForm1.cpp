@@ -128,12 +128,53 @@ QAction* TForm1::AddMenuItem(QMenu* menu, const char* name, const char* caption,
   return action;
 }
 
-void TForm1::RunHandler(const std::function<void()>& handler) {
+bool TForm1::RunHandler(const std::function<void()>& handler) {
   try {
     handler();
+    return true;
   } catch (const std::exception& error) {
     FModal.ShowMessage(error.what());
+    return false;
   }
+}
+
+QMargins TForm1::FrameMargins() const {
+  if (FFrameMarginsSource) return FFrameMarginsSource();
+  const QRect frame = frameGeometry();
+  const QRect inner = geometry();
+  return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+          frame.bottom() - inner.bottom()};
+}
+
+QSize TForm1::OuterSize() const {
+  return size().grownBy(FrameMargins());
+}
+
+void TForm1::ApplyStoredSize() {
+  if (!FStoredSizePending) return;
+  const QMargins margins = FrameMargins();
+  FSizedForMargins = margins;
+  // Once applied for a real frame it is done: a later change of the frame (a maximized window
+  // may lose it) is the user's doing.
+  if (!margins.isNull()) FStoredSizePending = false;
+  resize(FStoredWidth ? *FStoredWidth - margins.left() - margins.right() : width(),
+         FStoredHeight ? *FStoredHeight - margins.top() - margins.bottom() : height());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  ApplyStoredSize();
+}
+
+// A window manager may frame the window only after it is shown; the frame's arrival moves it.
+void TForm1::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (FStoredSizePending && isVisible() && FrameMargins() != FSizedForMargins) ApplyStoredSize();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (FStoredSizePending && isVisible() && FrameMargins() != FSizedForMargins) ApplyStoredSize();
 }
 
 QString TForm1::StatusPanelText(int panel) const {
@@ -163,12 +204,10 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ReadSettings() {
-  const int frameWidth = frameGeometry().width() - width();
-  const int frameHeight = frameGeometry().height() - height();
-  if (const int w = MyXML->ReadInteger("Form", "Width", 0); w > 0) resize(w - frameWidth, height());
-  if (const int h = MyXML->ReadInteger("Form", "Height", 0); h > 0) {
-    resize(width(), h - frameHeight);
-  }
+  if (const int w = MyXML->ReadInteger("Form", "Width", 0); w > 0) FStoredWidth = w;
+  if (const int h = MyXML->ReadInteger("Form", "Height", 0); h > 0) FStoredHeight = h;
+  FStoredSizePending = FStoredWidth || FStoredHeight;
+  ApplyStoredSize();
 
   struct Setting {
     const char* section;
@@ -202,16 +241,22 @@ void TForm1::ReadSettings() {
 void TForm1::closeEvent(QCloseEvent* event) {
   // No watch thread may outlive the window, least of all one blocked in a hand-over to it.
   StopAllWatches();
-  RunHandler([this] { FormClose(); });
-  event->accept();
+  // A failed save keeps the window and its store, so the changes are not lost and the next close
+  // tries again.
+  if (RunHandler([this] { FormClose(); })) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 void TForm1::FormClose() {
   if (!MyXML) return;  // no store was opened: nothing of ours may be written
-  const std::unique_ptr<TXMLConfig> store = std::move(MyXML);
-  store->WriteInteger("Form", "Width", frameGeometry().width());
-  store->WriteInteger("Form", "Height", frameGeometry().height());
-  store->Save();
+  const QSize outer = OuterSize();
+  MyXML->WriteInteger("Form", "Width", outer.width());
+  MyXML->WriteInteger("Form", "Height", outer.height());
+  MyXML->Save();
+  MyXML.reset();
 }
 
 void TForm1::Close1Click() {

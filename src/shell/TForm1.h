@@ -3,6 +3,7 @@
 // bar. It holds the connection data, the local paths and the current remote folder for the run.
 
 #include <QMainWindow>
+#include <QMargins>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,8 +49,16 @@ class TForm1 : public QMainWindow {
   void SetStatusPanelText(int panel, const QString& text);
 
   // Runs an event handler; an error that it does not catch is shown with its text and the
-  // program runs on.
-  void RunHandler(const std::function<void()>& handler);
+  // program runs on. False when the handler ended with an error.
+  bool RunHandler(const std::function<void()>& handler);
+
+  // The window's size with its frame, as the settings store it.
+  QSize OuterSize() const;
+  // Where the frame's margins come from; by default the frame the window system gives the window.
+  // Tests without a window manager give a frame of known size.
+  void SetFrameMarginsSource(std::function<QMargins()> source) {
+    FFrameMarginsSource = std::move(source);
+  }
 
   Modal& modal() { return FModal; }
 
@@ -135,6 +144,9 @@ class TForm1 : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildControls();
@@ -142,6 +154,9 @@ class TForm1 : public QMainWindow {
   void FormCreate();
   void ReadSettings();
   void FormClose();
+  QMargins FrameMargins() const;
+  // Applies the stored outer size for the frame the window has now.
+  void ApplyStoredSize();
   void Close1Click();
   void ShowRemoteFolder1Click();
   void Settings1Click();
@@ -165,6 +180,13 @@ class TForm1 : public QMainWindow {
   Environment FEnvironment;
   QLabel* FPanels[2];
   bool FEndRequested = false;
+  // The outer size read at start-up. The frame is known only once the window is shown, so it is
+  // applied again while the frame's margins differ from those it was applied for.
+  std::optional<int> FStoredWidth;
+  std::optional<int> FStoredHeight;
+  bool FStoredSizePending = false;
+  std::function<QMargins()> FFrameMarginsSource;
+  QMargins FSizedForMargins;
   bool FScriptRunActive = false;
   std::vector<QAction*> FScriptCommands;
 };

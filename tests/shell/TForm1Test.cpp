@@ -37,8 +37,8 @@ class TForm1Test : public ::testing::Test {
     WriteFile(file(), "<Configuration>" + body + "</Configuration>");
   }
   std::unique_ptr<TForm1> open(platform::OsVersion version = {2, 10, 0}) {
-    return std::make_unique<TForm1>(
-        modal_, TForm1::Environment{file(), [version] { return version; }});
+    return std::make_unique<TForm1>(modal_,
+                                    TForm1::Environment{file(), [version] { return version; }});
   }
   test::TempDir dir_;
   test::ScriptedModal modal_;
@@ -76,9 +76,9 @@ TEST_F(TForm1Test, StartWithoutSettingsFileTellsSoAndKeepsEverythingEmpty) {
   EXPECT_EQ(modal_.messages, std::vector<std::string>{kNoFile});
   form->show();
   EXPECT_EQ(form->centralWidget()->width(), 786);
-  for (const auto* field : {&form->whereami, &form->usrname, &form->pw, &form->host, &form->port,
-                            &form->hostkey, &form->ScriptFolder, &form->HomeFolder,
-                            &form->WinSCPIni, &form->WinSCPEx}) {
+  for (const auto* field :
+       {&form->whereami, &form->usrname, &form->pw, &form->host, &form->port, &form->hostkey,
+        &form->ScriptFolder, &form->HomeFolder, &form->WinSCPIni, &form->WinSCPEx}) {
     EXPECT_TRUE(field->empty());
   }
   EXPECT_FALSE(fs::exists(file()));
@@ -114,12 +114,17 @@ TEST_F(TForm1Test, MissingSettingsAreToldOnceAndSizesBelowOneIgnored) {
     QSize size;  // 0 means the design value
   };
   const Case cases[] = {
-      {"only a user name", R"(<ConnData UserName="anna"/><Form Width="0" Height="640"/>)", {0, 640}},
-      {"blank password", R"(<ConnData UserName="a" Password="   " HostName="h" Port="1" HostKey="k" )"
-                         R"(HomeFolder="f"/>)" + kCompleteLocal + R"(<Form Width="-3" Height="-1"/>)",
+      {"only a user name",
+       R"(<ConnData UserName="anna"/><Form Width="0" Height="640"/>)",
+       {0, 640}},
+      {"blank password",
+       R"(<ConnData UserName="a" Password="   " HostName="h" Port="1" HostKey="k" )"
+       R"(HomeFolder="f"/>)" +
+           kCompleteLocal + R"(<Form Width="-3" Height="-1"/>)",
        {0, 0}},
-      {"empty values", R"(<ConnData UserName="" Password="" HostName="" Port="" HostKey="" )"
-                       R"(HomeFolder=""/><LocalFolders/>)",
+      {"empty values",
+       R"(<ConnData UserName="" Password="" HostName="" Port="" HostKey="" )"
+       R"(HomeFolder=""/><LocalFolders/>)",
        {0, 0}},
   };
   for (const Case& c : cases) {
@@ -164,6 +169,72 @@ TEST_F(TForm1Test, MalformedFileIsReportedAndNeverOverwritten) {
   EXPECT_FALSE(fs::exists(file() + ".bak"));
 }
 
+TEST_F(TForm1Test, UnreadableFileIsReportedAndNotTakenAsMissingSettings) {
+  fs::create_directory(file());
+  auto form = open();
+  ASSERT_EQ(modal_.messages.size(), 1u);
+  EXPECT_EQ(modal_.messages[0].rfind("Cannot read the settings file \"" + file() + "\"", 0), 0u)
+      << modal_.messages[0];
+  EXPECT_EQ(form->MyXML, nullptr);
+  form->show();
+  form->close();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(fs::is_directory(file()));
+}
+
+TEST_F(TForm1Test, FailedSaveAtCloseKeepsTheWindowAndItsStoreAndTheNextCloseRetries) {
+  const fs::path folder = dir_ / "gone";
+  const std::string settings = (folder / "Ferrovane.xml").string();
+  auto form =
+      std::make_unique<TForm1>(modal_, TForm1::Environment{settings, [] {
+                                                             return platform::OsVersion{2, 10, 0};
+                                                           }});
+  form->show();
+  modal_.messages.clear();
+
+  form->Close1->trigger();  // the folder does not exist: the save fails
+  ASSERT_EQ(modal_.messages.size(), 1u);
+  EXPECT_NE(modal_.messages[0].find(settings), std::string::npos) << modal_.messages[0];
+  EXPECT_TRUE(form->isVisible());
+  ASSERT_NE(form->MyXML, nullptr);
+  EXPECT_TRUE(form->MyXML->Modified());
+
+  fs::create_directory(folder);
+  form->close();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(modal_.messages.size(), 1u);
+  EXPECT_EQ(TXMLConfig(settings).ReadInteger("Form", "Width", 0), form->OuterSize().width());
+}
+
+// The frame arrives only once the window is shown, as under a window manager.
+TEST_F(TForm1Test, StoredOuterSizeSurvivesEachRunUnderAFrame) {
+  struct Case {
+    const char* form;
+    QSize outer;  // 0: the design value
+  };
+  const QMargins frame(4, 30, 6, 5);
+  for (const Case& c : {Case{R"(<Form Width="900" Height="700"/>)", {900, 700}},
+                        Case{R"(<Form Height="650"/>)", {0, 650}}}) {
+    writeSettings(kCompleteConnData + kCompleteLocal + c.form);
+    QSize designInner;
+    for (int run = 0; run < 3; ++run) {
+      auto form = open();
+      if (run == 0) designInner = form->size();
+      form->SetFrameMarginsSource([frame] { return frame; });
+      form->show();
+      const QSize expected(c.outer.width() ? c.outer.width() - 10 : designInner.width(),
+                           c.outer.height() - 35);
+      EXPECT_EQ(form->size(), expected) << c.form << " run " << run;
+      form->close();
+      TXMLConfig saved(file());
+      EXPECT_EQ(saved.ReadInteger("Form", "Height", 0), c.outer.height()) << c.form;
+      if (c.outer.width()) {
+        EXPECT_EQ(saved.ReadInteger("Form", "Width", 0), c.outer.width());
+      }
+    }
+  }
+}
+
 TEST_F(TForm1Test, UnsupportedSystemSaysGoodByeAndOpensNoStore) {
   struct Case {
     platform::OsVersion version;
@@ -175,9 +246,8 @@ TEST_F(TForm1Test, UnsupportedSystemSaysGoodByeAndOpensNoStore) {
     auto form = open(c.version);
     EXPECT_EQ(form->EndRequested(), !c.supported) << c.version.major;
     EXPECT_EQ(form->MyXML == nullptr, !c.supported);
-    EXPECT_EQ(modal_.messages.front(), c.supported
-                                           ? kNoFile
-                                           : "Application requires Windows Vista or newer. Good bye!!");
+    EXPECT_EQ(modal_.messages.front(),
+              c.supported ? kNoFile : "Application requires Windows Vista or newer. Good bye!!");
     EXPECT_EQ(modal_.messages.size(), 1u);
   }
   EXPECT_FALSE(fs::exists(file()));
