@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "config/TypedInteger.h"
 #include "platform/OwnerOnlyFile.h"
 #include "platform/TextFile.h"
 #include "winscp/FileMask.h"
@@ -85,13 +86,19 @@ bool IsAcceptablePathValue(std::string_view value) {
          platform::IsValidUtf8(value) && !RunnerWouldExpand(value);
 }
 
-bool IsAcceptableConnection(const ScriptSettings& s) {
+// The connection setting that cannot go into the "open" line, as the refusal names it; empty
+// when all can.
+std::string RefusedConnectionSetting(const ScriptSettings& s) {
   // The host stands unquoted in the URL: nothing in it may end the URL or start a new part.
   const bool hostOk =
       s.host.find_first_of(std::string_view(" \t\"\r\n/@\0", 8)) == std::string::npos &&
       platform::IsValidUtf8(s.host) && !RunnerWouldExpand(s.host);
-  const bool portOk = s.port.find_first_not_of("0123456789") == std::string::npos;
-  return hostOk && portOk && IsAcceptablePathValue(s.hostkey);
+  if (!hostOk) return "the host name setting is not a valid host name";
+  // The settings window accepts a port as the user typed it (" 22", "+22"); the URL gets its
+  // plain number.
+  if (!ParsePortNumber(s.port)) return "the port setting is not a valid port number";
+  if (!IsAcceptablePathValue(s.hostkey)) return "the host key setting cannot go into a script";
+  return {};
 }
 
 std::string ToLocalSeparators(std::string_view remote) {
@@ -137,8 +144,11 @@ class Script {
 
   // Checks the connection data and the given path values before anything is written or created.
   bool Accepts(std::initializer_list<std::string_view> values,
-               const std::vector<std::string>& entries = {}) const {
-    if (!IsAcceptableConnection(settings_)) return false;
+               const std::vector<std::string>& entries = {}) {
+    if (const std::string setting = RefusedConnectionSetting(settings_); !setting.empty()) {
+      refusal_ = ": " + setting;
+      return false;
+    }
     for (const auto v : values) {
       if (!IsAcceptablePathValue(v)) return false;
     }
@@ -148,11 +158,13 @@ class Script {
     return true;
   }
 
+  // Only after Accepts, which has checked the port.
   void Opening() {
     Add("option batch abort");
     Add("option confirm off");
     Add("open sftp://" + EncodeUserInfo(settings_.usrname) + ":" + EncodeUserInfo(settings_.pw) +
-        "@" + settings_.host + ":" + settings_.port + " -hostkey=" + Quoted(settings_.hostkey));
+        "@" + settings_.host + ":" + std::to_string(*ParsePortNumber(settings_.port)) +
+        " -hostkey=" + Quoted(settings_.hostkey));
   }
 
   void Closing() {
@@ -164,7 +176,7 @@ class Script {
 
   // Shows the kind's message and leaves no script of this name behind.
   bool Fail() {
-    modal_.ShowMessage(errorText_ + path_);
+    modal_.ShowMessage(errorText_ + path_ + refusal_);
     std::error_code ec;
     std::filesystem::remove(LocalPath(path_), ec);
     return false;
@@ -192,6 +204,7 @@ class Script {
   Modal& modal_;
   std::string errorText_;
   std::string path_;
+  std::string refusal_;  // which connection setting was refused, appended to the message
   std::vector<std::string> lines_;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScriptedModal.h"
@@ -320,14 +321,14 @@ std::vector<Slot> PathSlots() {
 
 void ExpectRefused(ScriptBuilderTest& t, test::ScriptedModal& modal, const Slot& slot,
                    const std::string& local, const std::string& value,
-                   const std::function<void()>& poison = {}) {
+                   const std::function<void()>& poison = {}, const std::string& reason = {}) {
   SCOPED_TRACE(slot.name + " <- " + value);
   modal.messages.clear();
   const std::string path = t.settings.ScriptFolder + slot.scname;
   test::WriteFile(path, "stale script with a password\r\n");  // left from an earlier call
   if (poison) poison();
   EXPECT_FALSE(slot.build(t, local, value));
-  EXPECT_EQ(modal.messages, Lines{slot.message + path});
+  EXPECT_EQ(modal.messages, Lines{slot.message + path + reason});
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(fs::is_empty(local)) << "nothing may be created for a refused call";
 }
@@ -351,25 +352,50 @@ TEST_F(ScriptBuilderTest, GetRefusesAFileNameThatIsNoPlainLocalName) {
   }
 }
 
-TEST_F(ScriptBuilderTest, ValueRuleRefusesQuotesAndLineBreaksInHostAndHostKey) {
+// A refused connection setting is named after the kind's message.
+TEST_F(ScriptBuilderTest, ValueRuleRefusesBadConnectionSettingsAndNamesThem) {
   const ScriptSettings clean = settings;
-  const std::vector<std::function<void(ScriptSettings&)>> poisons = {
-      [](auto& s) { s.host = "exa\"mple.org"; },
-      [](auto& s) { s.host = "example.org\n"; },
-      [](auto& s) { s.hostkey = "ssh-rsa \"x"; },
-      [](auto& s) { s.hostkey = "ssh-rsa\r\nx"; },
-      [](auto& s) { s.host = "evil.org -rawsettings"; },
-      [](auto& s) { s.host = "a/b"; },
-      [](auto& s) { s.host = "a@b"; },
-      [](auto& s) { s.port = "22 -passive"; },
+  const std::string host = ": the host name setting is not a valid host name";
+  const std::string port = ": the port setting is not a valid port number";
+  const std::string key = ": the host key setting cannot go into a script";
+  const std::vector<std::pair<std::function<void(ScriptSettings&)>, std::string>> poisons = {
+      {[](auto& s) { s.host = "exa\"mple.org"; }, host},
+      {[](auto& s) { s.host = "example.org\n"; }, host},
+      {[](auto& s) { s.hostkey = "ssh-rsa \"x"; }, key},
+      {[](auto& s) { s.hostkey = "ssh-rsa\r\nx"; }, key},
+      {[](auto& s) { s.host = "evil.org -rawsettings"; }, host},
+      {[](auto& s) { s.host = "a/b"; }, host},
+      {[](auto& s) { s.host = "a@b"; }, host},
+      {[](auto& s) { s.port = "22 -passive"; }, port},
+      {[](auto& s) { s.port = "-22"; }, port},
+      {[](auto& s) { s.port = "65536"; }, port},
+      {[](auto& s) { s.port = "22a"; }, port},
+      {[](auto& s) { s.port = ""; }, port},
   };
   for (const auto& slot : PathSlots()) {
-    for (std::size_t i = 0; i < poisons.size(); ++i) {
+    for (const auto& [poison, reason] : poisons) {
       settings = clean;
-      ExpectRefused(*this, modal, slot, local.path().string(), "site/x",
-                    [&] { poisons[i](settings); });
+      ExpectRefused(
+          *this, modal, slot, local.path().string(), "site/x", [&] { poison(settings); }, reason);
     }
   }
+}
+
+// The settings window accepts a port as typed; the script gets the plain number.
+TEST_F(ScriptBuilderTest, PortThatTheSettingsWindowAcceptsIsWrittenAsItsNumber) {
+  const struct {
+    const char* port;
+    const char* written;
+  } cases[] = {{"+22", "22"}, {" 22", "22"}, {"22 ", "22"}, {"0022", "22"}, {"65535", "65535"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    settings.port = c.port;
+    ASSERT_TRUE(CreateAndSaveScript(settings, modal, "", "", "site", "read", "s.txt"));
+    EXPECT_EQ(test::ReadFile(Script("s.txt")),
+              Replace(Bytes({"cd site", "ls"}), "example.org:22 ",
+                      std::string("example.org:") + c.written + " "));
+  }
+  EXPECT_TRUE(modal.messages.empty());
 }
 
 TEST_F(ScriptBuilderTest, RefusesAnExpandedNameThatTwoValuesFormTogether) {
