@@ -11,6 +11,7 @@
 #include <QTreeView>
 #include <filesystem>
 
+#include "config/ui/Tsettingsfrm.h"
 #include "platform/ProgramFile.h"
 #include "shell/Taboutfrm.h"
 #include "shell/Windows.h"
@@ -263,7 +264,11 @@ void TForm1::Close1Click() {
   close();
 }
 
-void TForm1::Settings1Click() {}
+void TForm1::Settings1Click() {
+  // The main window keeps the values it read at start-up; what is changed there counts from the
+  // next start.
+  if (settingsfrm != nullptr) settingsfrm->exec();
+}
 
 void TForm1::Info1Click() {
   if (aboutfrm != nullptr) aboutfrm->exec();

@@ -42,6 +42,9 @@ class TForm1 : public QMainWindow {
   TForm1(Modal& modal, Environment environment, QWidget* parent = nullptr);
   ~TForm1() override;
 
+  // The settings file the window reads and writes.
+  const std::string& SettingsFile() const { return FEnvironment.settingsFile; }
+
   // True when start-up decided that the program ends (unsupported system).
   bool EndRequested() const { return FEndRequested; }
 

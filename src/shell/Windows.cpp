@@ -3,5 +3,6 @@
 namespace ferrovane {
 
 Taboutfrm* aboutfrm = nullptr;
+Tsettingsfrm* settingsfrm = nullptr;
 
 }  // namespace ferrovane

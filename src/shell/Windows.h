@@ -6,4 +6,7 @@ namespace ferrovane {
 class Taboutfrm;
 extern Taboutfrm* aboutfrm;
 
+class Tsettingsfrm;
+extern Tsettingsfrm* settingsfrm;
+
 }  // namespace ferrovane

@@ -1,6 +1,10 @@
-// Program entry: the main window first (it reads the settings), then the about window; the
-// message loop runs until the main window is closed.
+// Program entry: the main window first (it reads the settings), then the about and the settings
+// windows; the message loop runs until the main window is closed.
 
+#include <exception>
+#include <memory>
+
+#include "config/ui/Tsettingsfrm.h"
 #include "platform/ProgramFile.h"
 #include "shell/Application.h"
 #include "shell/QtModal.h"
@@ -22,8 +26,18 @@ int main(int argc, char** argv) {
   Taboutfrm about(&form);
   aboutfrm = &about;
 
+  // A second store on the same file; it writes only what the user changes there.
+  std::unique_ptr<Tsettingsfrm> settings;
+  try {
+    settings = std::make_unique<Tsettingsfrm>(modal, form.SettingsFile(), &form);
+    settingsfrm = settings.get();
+  } catch (const std::exception& error) {
+    modal.ShowMessage(error.what());
+  }
+
   form.show();
   const int result = QApplication::exec();
+  settingsfrm = nullptr;
   aboutfrm = nullptr;
   Form1 = nullptr;
   return result;
