@@ -30,7 +30,7 @@ TEST(DemoSite, ServesWithItsOwnPasswordAndFingerprint) {
 
   WriteFile(dir / "s.txt", "open sftp://demo:" + password + "@localhost:22 -hostkey=\"" +
                                fingerprint + "\"\r\nls\r\ncd docs\r\nls\r\nexit\r\n");
-  const ProcessResult run = RunRunnerProcess({"/ini=" + (demo / "runner.ini").string(),
+  const ProcessResult run = RunRunnerProcess({"/ini=" + (demo / "WinSCP.ini").string(),
                                               "/log=" + (dir / "log.xml").string(),
                                               "/script=" + (dir / "s.txt").string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
