@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <algorithm>
 #include <filesystem>
 
 #include "config/SettingsRows.h"
@@ -26,6 +27,16 @@ QFont HeadingFont() {
   font.setPixelSize(21);
   font.setBold(true);
   return font;
+}
+
+// The headings' font is wider than the fixed boxes allow where Tahoma is missing: widen the label
+// around its centre, or from its left edge, rather than cut its text.
+void FitHeading(QLabel* label, QRect box, bool centred) {
+  label->setFont(HeadingFont());
+  const QSize hint = label->sizeHint();
+  const int width = std::max(box.width(), hint.width());
+  const int left = centred ? box.center().x() - width / 2 : box.left();
+  label->setGeometry(left, box.top(), width, std::max(box.height(), hint.height()));
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry) {
@@ -76,9 +87,8 @@ Tsettingsfrm::Tsettingsfrm(Modal& modal, const std::string& settingsFile, QWidge
   setFixedSize(878, 642);
 
   Label1 = new QLabel(QStringLiteral("Connection Data"), this);
-  Label1->setGeometry(160, 24, 174, 25);
-  Label1->setFont(HeadingFont());
   Label1->setAlignment(Qt::AlignCenter);
+  FitHeading(Label1, QRect(160, 24, 174, 25), true);
 
   StringGrid1 =
       MakeGrid(this, QRect(32, 64, 553, 217), 8, "Item", "Data", QAbstractItemView::SelectRows);
@@ -92,14 +102,20 @@ Tsettingsfrm::Tsettingsfrm(Modal& modal, const std::string& settingsFile, QWidge
   Button2 = MakeButton(this, "Save", QRect(608, 317, 75, 25));
 
   Label3 = new QLabel(QStringLiteral("Local Files or Folders"), this);
-  Label3->setGeometry(184, 360, 218, 25);
-  Label3->setFont(HeadingFont());
+  FitHeading(Label3, QRect(184, 360, 218, 25), false);
 
   StringGrid2 = MakeGrid(this, QRect(32, 408, 553, 169), 6, "File or Folder",
                          "Local File or Folder", QAbstractItemView::SelectItems);
   Button4 = MakeButton(this, "Find/Change", QRect(608, 408, 75, 25));
   Button3 = MakeButton(this, "C&lose", QRect(608, 599, 75, 25));
 
+  // A click on a row's heading picks that row's value, as on the fixed column of a grid; it must
+  // not leave the grid without a selection.
+  for (QTableWidget* grid : {StringGrid1, StringGrid2}) {
+    connect(grid, &QTableWidget::cellPressed, this, [grid](int row, int column) {
+      if (column == 0 && row > 0) grid->setCurrentCell(row, 1);
+    });
+  }
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });

@@ -29,11 +29,18 @@ TEST_F(SettingsWindowTest, LayoutHeadingsAndFirstSelections) {
   EXPECT_EQ(w->size(), QSize(878, 642));
   EXPECT_EQ(w->font().family(), "Tahoma");
   EXPECT_EQ(w->font().pointSize(), 8);
-  EXPECT_EQ(w->Label1->geometry(), QRect(160, 24, 174, 25));
+  // The headings keep their boxes, widened where the font needs more room to show the whole text:
+  // around the centre for the first, from the left edge for the second.
+  const QRect label1 = w->Label1->geometry();
+  EXPECT_TRUE(label1.contains(QRect(160, 24, 174, 25))) << label1.x() << "," << label1.width();
+  EXPECT_LE(std::abs(label1.center().x() - QRect(160, 24, 174, 25).center().x()), 1);
+  EXPECT_GE(label1.width(), w->Label1->sizeHint().width());
   EXPECT_EQ(w->Label1->text(), "Connection Data");
   EXPECT_TRUE(w->Label1->font().bold());
   EXPECT_EQ(w->Label1->font().pixelSize(), 21);
-  EXPECT_EQ(w->Label3->geometry(), QRect(184, 360, 218, 25));
+  const QRect label3 = w->Label3->geometry();
+  EXPECT_EQ(label3.topLeft(), QPoint(184, 360));
+  EXPECT_GE(label3.width(), std::max(218, w->Label3->sizeHint().width()));
   EXPECT_EQ(w->Label3->text(), "Local Files or Folders");
   EXPECT_EQ(w->StringGrid1->geometry(), QRect(32, 64, 553, 217));
   EXPECT_EQ(w->StringGrid2->geometry(), QRect(32, 408, 553, 169));
@@ -96,6 +103,15 @@ TEST_F(SettingsWindowTest, SelectionsAreWholeRowsAboveAndCellRangesBelow) {
   for (int row = 0; row < 6; ++row) {
     EXPECT_EQ(Tsettingsfrm::IsCellSelected(w->StringGrid2, 1, row), row >= 2 && row <= 4) << row;
     EXPECT_FALSE(Tsettingsfrm::IsCellSelected(w->StringGrid2, 0, row));
+  }
+  // A click on a row's heading picks that row's value in either grid.
+  ClickCell(w->StringGrid1, 6, 0);
+  ClickCell(w->StringGrid2, 5, 0);
+  for (int row = 1; row < 8; ++row) {
+    EXPECT_EQ(Tsettingsfrm::IsCellSelected(w->StringGrid1, 1, row), row == 6) << row;
+  }
+  for (int row = 1; row < 6; ++row) {
+    EXPECT_EQ(Tsettingsfrm::IsCellSelected(w->StringGrid2, 1, row), row == 5) << row;
   }
 }
 
