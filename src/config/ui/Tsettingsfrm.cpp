@@ -252,22 +252,19 @@ void Tsettingsfrm::Button4Click() {
       SetCell(StringGrid2, 1, QStringLiteral("Error: WinSCP.exe not found"));
     }
   }
-  if (IsCellSelected(StringGrid2, 1, 2) && pick("Look for WinSCP.ini")) {
-    if (NamesWinSCPIni(path)) {
-      store(2, path);
+  // A picked file that is not the one the row asks for is told, and the store keeps its value.
+  const auto pickNamed = [&](int row, const char* title, bool (*names)(std::string_view),
+                             const char* refusal, const char* cellText) {
+    if (!IsCellSelected(StringGrid2, 1, row) || !pick(title)) return;
+    if (names(path)) {
+      store(row, path);
     } else {
-      FModal.ShowMessage("WinSCP.ini is not selected");
-      SetCell(StringGrid2, 2, QStringLiteral("WinSCP.ini ?"));
+      FModal.ShowMessage(refusal);
+      SetCell(StringGrid2, row, QString::fromUtf8(cellText));
     }
-  }
-  if (IsCellSelected(StringGrid2, 1, 3) && pick("Look for WinSCP.log")) {
-    if (NamesWinSCPLog(path)) {
-      store(3, path);
-    } else {
-      FModal.ShowMessage("WinSCP.log is not selected");
-      SetCell(StringGrid2, 3, QStringLiteral("WinSCP.log ?"));
-    }
-  }
+  };
+  pickNamed(2, "Look for WinSCP.ini", NamesWinSCPIni, "WinSCP.ini is not selected", "WinSCP.ini ?");
+  pickNamed(3, "Look for WinSCP.log", NamesWinSCPLog, "WinSCP.log is not selected", "WinSCP.log ?");
   if (IsCellSelected(StringGrid2, 1, 4) && pick("Determine script folder")) {
     store(4, WithOneSeparator(path, kNativeSeparator));
   }
