@@ -13,34 +13,13 @@ constexpr char32_t kRawByteBase = 0x110000;
 
 std::vector<char32_t> Decode(std::string_view text) {
   std::vector<char32_t> out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const unsigned lead = *p;
-    int extra = -1;
-    char32_t cp = 0;
-    char32_t least = 0;
-    if (lead < 0x80) {
-      extra = 0, cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, cp = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, cp = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, cp = lead & 0x07, least = 0x10000;
-    }
-    bool valid = extra >= 0 && end - p > extra;
-    for (int k = 1; valid && k <= extra; ++k) {
-      valid = (p[k] & 0xC0) == 0x80;
-      cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    if (valid && (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))) valid = false;
-    if (valid) {
-      out.push_back(cp);
-      p += extra + 1;
+  while (!text.empty()) {
+    if (const std::optional<platform::Utf8Char> c = platform::DecodeUtf8(text)) {
+      out.push_back(c->cp);
+      text.remove_prefix(c->length);
     } else {
-      out.push_back(kRawByteBase + lead);
-      ++p;
+      out.push_back(kRawByteBase + static_cast<unsigned char>(text.front()));
+      text.remove_prefix(1);
     }
   }
   return out;

@@ -11,6 +11,7 @@
 #include <QTreeView>
 #include <filesystem>
 
+#include "config/SettingsRows.h"
 #include "config/ui/Tsettingsfrm.h"
 #include "platform/ProgramFile.h"
 #include "shell/Taboutfrm.h"
@@ -33,15 +34,6 @@ const char* const kNoSettingsFile =
 const char* const kSettingsMissing =
     "Some settings are missing. Please open Tools -> Settings and enter the appropriate values.";
 const char* const kUnsupportedSystem = "Application requires Windows Vista or newer. Good bye!!";
-
-// Leading and trailing blanks and control characters.
-std::string Trim(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 }  // namespace
 
@@ -229,7 +221,7 @@ void TForm1::ReadSettings() {
   bool missing = false;
   for (const Setting& setting : kSettings) {
     std::string value = MyXML->ReadString(setting.section, setting.key, "");
-    if (setting.field == &TForm1::pw) value = Trim(value);
+    if (setting.field == &TForm1::pw) value = TrimValue(value);
     if (value.empty()) {
       missing = true;
     } else {

@@ -20,7 +20,6 @@ namespace ferrovane {
 namespace {
 
 constexpr int kColumnWidth = 150;
-const std::string kListingLog = "logremfldr.xml";
 
 // Hands the list's key presses to the window before the view acts on them.
 class KeyPressFilter : public QObject {

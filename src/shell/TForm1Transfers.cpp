@@ -23,8 +23,6 @@ using namespace transfer;
 
 namespace {
 
-const std::string kListingLog = "logremfldr.xml";
-
 void StartChangeWatch(const std::string& folder) {
   StartWatch(folder, platform::kFileNotifyChangeFileName, true, ReportFileChange);
 }

@@ -24,6 +24,9 @@ inline constexpr std::array<std::string_view, 6> kScriptNames = {"readdir.txt", 
                                                                  "getfiles.txt", "getfolders.txt",
                                                                  "putfiles.txt", "syncfolders.txt"};
 
+// The log of the last listing: the folder and entries the list shows, read by every command.
+inline constexpr const char* kListingLog = "logremfldr.xml";
+
 // "/ini=INI /log=FOLDER+LOG /script=FOLDER+SCRIPT"; a path with a blank is quoted by the Windows
 // command-line rules, any other is written as it stands.
 std::string BuildParameterString(const RunnerPaths& paths, const std::string& scriptName,

@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <algorithm>
-#include <filesystem>
 
 #include "config/SettingsRows.h"
 #include "config/TypedInteger.h"
@@ -47,9 +46,12 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry) {
   return button;
 }
 
-QTableWidget* MakeGrid(QWidget* parent, QRect geometry, int rows, const char* heading0,
-                       const char* heading1, QAbstractItemView::SelectionBehavior behavior) {
-  auto* grid = new QTableWidget(rows, 2, parent);
+// A grid whose first row and column are headings, shown like fixed cells: neither selectable nor
+// editable. `rows` lists the rows below the first; each has a `heading`.
+template <class Rows>
+QTableWidget* MakeGrid(QWidget* parent, QRect geometry, const char* heading0, const char* heading1,
+                       const Rows& rows, QAbstractItemView::SelectionBehavior behavior) {
+  auto* grid = new QTableWidget(static_cast<int>(rows.size()) + 1, 2, parent);
   grid->setGeometry(geometry);
   grid->horizontalHeader()->hide();
   grid->verticalHeader()->hide();
@@ -63,14 +65,14 @@ QTableWidget* MakeGrid(QWidget* parent, QRect geometry, int rows, const char* he
   grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   const auto fixed = [grid](int row, int col, const char* text) {
     auto* item = new QTableWidgetItem(QString::fromUtf8(text));
-    // Headings: shown like a fixed row/column, neither selectable nor editable.
     item->setFlags(Qt::ItemIsEnabled);
     item->setBackground(grid->palette().button());
     grid->setItem(row, col, item);
   };
   fixed(0, 0, heading0);
   fixed(0, 1, heading1);
-  for (int row = 1; row < rows; ++row) {
+  for (int row = 1; row <= static_cast<int>(rows.size()); ++row) {
+    fixed(row, 0, rows[static_cast<std::size_t>(row - 1)].heading);
     auto* item = new QTableWidgetItem;
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     grid->setItem(row, 1, item);
@@ -90,8 +92,8 @@ Tsettingsfrm::Tsettingsfrm(Modal& modal, const std::string& settingsFile, QWidge
   Label1->setAlignment(Qt::AlignCenter);
   FitHeading(Label1, QRect(160, 24, 174, 25), true);
 
-  StringGrid1 =
-      MakeGrid(this, QRect(32, 64, 553, 217), 8, "Item", "Data", QAbstractItemView::SelectRows);
+  StringGrid1 = MakeGrid(this, QRect(32, 64, 553, 217), "Item", "Data", kConnRows,
+                         QAbstractItemView::SelectRows);
   Button1 = MakeButton(this, "&Change", QRect(608, 64, 75, 25));
 
   Label2 = new QLabel(this);
@@ -104,8 +106,8 @@ Tsettingsfrm::Tsettingsfrm(Modal& modal, const std::string& settingsFile, QWidge
   Label3 = new QLabel(QStringLiteral("Local Files or Folders"), this);
   FitHeading(Label3, QRect(184, 360, 218, 25), false);
 
-  StringGrid2 = MakeGrid(this, QRect(32, 408, 553, 169), 6, "File or Folder",
-                         "Local File or Folder", QAbstractItemView::SelectItems);
+  StringGrid2 = MakeGrid(this, QRect(32, 408, 553, 169), "File or Folder", "Local File or Folder",
+                         kLocalRows, QAbstractItemView::SelectItems);
   Button4 = MakeButton(this, "Find/Change", QRect(608, 408, 75, 25));
   Button3 = MakeButton(this, "C&lose", QRect(608, 599, 75, 25));
 
@@ -134,28 +136,16 @@ Tsettingsfrm::Tsettingsfrm(Modal& modal, const std::string& settingsFile, QWidge
 Tsettingsfrm::~Tsettingsfrm() = default;
 
 void Tsettingsfrm::FormCreate(const std::string& settingsFile) {
+  // Without a settings file the store is empty and every value reads as empty text.
   MyXML = std::make_unique<TXMLConfig>(settingsFile);
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(LocalPath(settingsFile), ec);
   for (std::size_t i = 0; i < kConnRows.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
-    auto* heading = new QTableWidgetItem(QString::fromUtf8(kConnRows[i].heading));
-    heading->setFlags(Qt::ItemIsEnabled);
-    heading->setBackground(StringGrid1->palette().button());
-    StringGrid1->setItem(row, 0, heading);
-    const std::string value =
-        exists ? MyXML->ReadString(kConnSection, kConnRows[i].key, "") : std::string();
-    SetCell(StringGrid1, row, Q(value), row == kPasswordRow);
+    SetCell(StringGrid1, row, Q(MyXML->ReadString(kConnSection, kConnRows[i].key, "")),
+            row == kPasswordRow);
   }
   for (std::size_t i = 0; i < kLocalRows.size(); ++i) {
-    const int row = static_cast<int>(i) + 1;
-    auto* heading = new QTableWidgetItem(QString::fromUtf8(kLocalRows[i].heading));
-    heading->setFlags(Qt::ItemIsEnabled);
-    heading->setBackground(StringGrid2->palette().button());
-    StringGrid2->setItem(row, 0, heading);
-    const std::string value =
-        exists ? MyXML->ReadString(kLocalSection, kLocalRows[i].key, "") : std::string();
-    SetCell(StringGrid2, row, Q(value));
+    SetCell(StringGrid2, static_cast<int>(i) + 1,
+            Q(MyXML->ReadString(kLocalSection, kLocalRows[i].key, "")));
   }
   Label2->hide();
   Button2->hide();
