@@ -48,8 +48,9 @@ class Backend {
   // A folder's entries, "." and ".." included, links not followed (type 'L').
   virtual std::vector<RemoteEntry> List(const std::string& folder) = 0;
   // Copies a remote file over a local one (created or replaced) and gives it the remote
-  // modification time. Returns the bytes copied.
-  virtual std::uint64_t Download(const std::string& remoteFile,
+  // modification time. `file` is what Stat or List told of it: a backend that asks its server
+  // for each round trip may plan the transfer by its size. Returns the bytes copied.
+  virtual std::uint64_t Download(const std::string& remoteFile, const RemoteEntry& file,
                                  const std::filesystem::path& localFile) = 0;
   // Copies a local file over a remote one and gives it the local modification time.
   virtual std::uint64_t Upload(const std::filesystem::path& localFile,

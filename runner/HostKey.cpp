@@ -138,7 +138,12 @@ bool AlternativeMatches(std::string_view alternative, const PublicKey& key) {
 PublicKey ParseOpenSshPublicKey(std::string_view line) {
   const std::vector<std::string_view> words = SplitWords(Trim(line));
   if (words.size() < 2) throw RunnerError("The host key is not an OpenSSH public key line.");
-  const std::string_view encoded = words[1];
+  PublicKey key = PublicKeyFromBase64(words[1]);
+  if (key.type != words[0]) throw RunnerError("The host key's type does not match its data.");
+  return key;
+}
+
+PublicKey PublicKeyFromBase64(std::string_view encoded) {
   std::string blob(encoded.size(), '\0');
   std::size_t length = 0;
   if (sodium_base642bin(reinterpret_cast<unsigned char*>(blob.data()), blob.size(), encoded.data(),
@@ -149,11 +154,11 @@ PublicKey ParseOpenSshPublicKey(std::string_view line) {
   blob.resize(length);
   std::string_view rest = blob;
   std::string_view embeddedType;
-  if (!ReadWireString(rest, embeddedType) || embeddedType != words[0]) {
-    throw RunnerError("The host key's type does not match its data.");
+  if (!ReadWireString(rest, embeddedType) || embeddedType.empty()) {
+    throw RunnerError("The host key's data names no key type.");
   }
   PublicKey key;
-  key.type = std::string(words[0]);
+  key.type = std::string(embeddedType);
   key.bits = KeyBits(key.type, blob);
   key.blob = std::move(blob);
   return key;
@@ -180,6 +185,17 @@ bool HostKeyMatches(std::string_view expected, const PublicKey& key) {
     start = end + 1;
   }
   return false;
+}
+
+void VerifyHostKey(const PublicKey& key, std::string_view expected) {
+  const std::string actual = "The server's host key fingerprint is " + Sha256Fingerprint(key) + ".";
+  if (expected.empty()) {
+    throw RunnerError(
+        {"Host key wasn't verified!", actual, "Give the expected fingerprint with -hostkey."});
+  }
+  if (!HostKeyMatches(expected, key)) {
+    throw RunnerError({"Host key does not match configured key fingerprint!", actual});
+  }
 }
 
 }  // namespace ferrovane::runner

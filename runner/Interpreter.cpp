@@ -9,6 +9,7 @@
 #include "runner/RemotePath.h"
 #include "runner/RunnerError.h"
 #include "runner/RunnerIni.h"
+#include "runner/SftpBackend.h"
 
 namespace ferrovane::runner {
 namespace {
@@ -33,11 +34,7 @@ std::unique_ptr<Backend> MakeBackend(const RunnerSettings& settings, const std::
     }
     return std::make_unique<LocalBackend>(settings);
   }
-  if (kind == "sftp") {
-    throw RunnerError({"Connections to real SFTP servers are not available in this build.",
-                       "Set Backend=local in section [Runner] of the file given with /ini= to "
-                       "serve a local folder."});
-  }
+  if (kind == "sftp") return std::make_unique<SftpBackend>(settings);
   throw RunnerError("The runner settings file '" + iniPath + "' names an unknown Backend '" +
                     settings.backend + "'.");
 }

@@ -124,16 +124,7 @@ std::string LocalBackend::Open(const OpenTarget& target) {
   if (settings_.hostKey.empty()) {
     throw RunnerError("The runner settings name no HostKey, so the server cannot be verified.");
   }
-  const PublicKey key = ParseOpenSshPublicKey(settings_.hostKey);
-  if (target.hostKey.empty()) {
-    throw RunnerError({"Host key wasn't verified!",
-                       "The server's host key fingerprint is " + Sha256Fingerprint(key) + ".",
-                       "Give the expected fingerprint with -hostkey."});
-  }
-  if (!HostKeyMatches(target.hostKey, key)) {
-    throw RunnerError({"Host key does not match configured key fingerprint!",
-                       "The server's host key fingerprint is " + Sha256Fingerprint(key) + "."});
-  }
+  VerifyHostKey(ParseOpenSshPublicKey(settings_.hostKey), target.hostKey);
   const bool userOk = !settings_.userName.empty() && target.user == settings_.userName;
   const bool passwordOk =
       target.hasPassword && !settings_.passwordHash.empty() &&
@@ -287,7 +278,7 @@ std::vector<RemoteEntry> LocalBackend::List(const std::string& folder) {
   return entries;
 }
 
-std::uint64_t LocalBackend::Download(const std::string& remoteFile,
+std::uint64_t LocalBackend::Download(const std::string& remoteFile, const RemoteEntry& /*file*/,
                                      const std::filesystem::path& localFile) {
   Fd source(OpenBeneath(remoteFile, O_RDONLY | O_NONBLOCK));
   struct stat st {};

@@ -22,7 +22,7 @@ class LocalBackend : public Backend {
   RemoteEntry Stat(const std::string& path) override;
   std::optional<RemoteEntry> StatIfExists(const std::string& path) override;
   std::vector<RemoteEntry> List(const std::string& folder) override;
-  std::uint64_t Download(const std::string& remoteFile,
+  std::uint64_t Download(const std::string& remoteFile, const RemoteEntry& file,
                          const std::filesystem::path& localFile) override;
   std::uint64_t Upload(const std::filesystem::path& localFile,
                        const std::string& remoteFile) override;

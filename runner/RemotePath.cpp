@@ -58,4 +58,9 @@ std::string RemoteJoin(std::string_view folder, std::string_view name) {
   return out;
 }
 
+bool IsListableName(std::string_view name) {
+  return !name.empty() && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
 }  // namespace ferrovane::runner

@@ -17,6 +17,10 @@ std::string RemoteBaseName(std::string_view resolved);
 // The folder that holds a resolved path ("/" for the root itself).
 std::string RemoteParent(std::string_view resolved);
 
+// Whether a name from a server's folder listing can be an entry of that folder: not empty, no "/"
+// and no NUL. A name that fails could, joined to a local folder, name a place outside it.
+bool IsListableName(std::string_view name);
+
 // A resolved folder and one entry name.
 std::string RemoteJoin(std::string_view folder, std::string_view name);
 

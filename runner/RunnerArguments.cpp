@@ -34,6 +34,12 @@ RunnerArguments ParseRunnerArguments(const std::vector<std::string>& args) {
     }
     if (result.mode != RunnerArguments::Mode::RunScript) return result;
   }
+  if (!args.empty() && args.front() == "--host-key") {
+    if (args.size() != 2) throw RunnerError("--host-key takes one HOST[:PORT].");
+    result.mode = RunnerArguments::Mode::HostKey;
+    result.server = args[1];
+    return result;
+  }
   for (const std::string& arg : args) {
     const std::size_t eq = arg.find('=');
     if (arg.empty() || arg.front() != '/' || eq == std::string::npos) {
@@ -57,8 +63,11 @@ RunnerArguments ParseRunnerArguments(const std::vector<std::string>& args) {
 std::string RunnerUsage() {
   return "Usage: ferrovane-runner /ini=PATH /log=PATH /script=PATH\n"
          "Runs a WinSCP script and writes WinSCP's XML log.\n"
-         "  /ini=PATH     runner settings, section [Runner] (Backend, Root, StartFolder,\n"
-         "                UserName, PasswordHash, HostKey; optional HostName, Port)\n"
+         "  /ini=PATH     runner settings, section [Runner]: Backend=sftp (the default, also\n"
+         "                without the file) connects to the server the script opens, with\n"
+         "                an optional Timeout in seconds (15); Backend=local serves a folder\n"
+         "                of this machine instead (Root, StartFolder, UserName,\n"
+         "                PasswordHash, HostKey; optional HostName, Port)\n"
          "  /log=PATH     XML log to write\n"
          "  /script=PATH  script to run\n"
          "Values with blanks are quoted by the Windows command-line rules.\n"
@@ -69,6 +78,10 @@ std::string RunnerUsage() {
          "  --new-host-key   prints a new ed25519 public key in OpenSSH one-line form\n"
          "  --fingerprint    reads such a key line on standard input, prints its SHA-256\n"
          "                   fingerprint as -hostkey takes it\n"
+         "  --host-key HOST[:PORT]\n"
+         "                   connects to an SSH server and prints its host key's\n"
+         "                   fingerprint as -hostkey takes it (compare it with the one your\n"
+         "                   administrator gave you before you trust it)\n"
          "  --help           prints this text\n";
 }
 

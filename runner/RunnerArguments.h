@@ -8,11 +8,12 @@
 namespace ferrovane::runner {
 
 struct RunnerArguments {
-  enum class Mode { RunScript, Help, HashPassword, NewHostKey, Fingerprint };
+  enum class Mode { RunScript, Help, HashPassword, NewHostKey, Fingerprint, HostKey };
   Mode mode = Mode::RunScript;
   std::string ini;
   std::string log;
   std::string script;
+  std::string server;  // --host-key: HOST[:PORT]
 };
 
 // `args` without the program name. Switch names are case-insensitive; a value may still carry

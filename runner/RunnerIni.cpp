@@ -15,6 +15,14 @@ struct ParseState {
   std::string badKey;
 };
 
+bool ParseNumber(const char* text, long least, long most, int& out) {
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || n < least || n > most) return false;
+  out = static_cast<int>(n);
+  return true;
+}
+
 int OnIniValue(void* user, const char* section, const char* name, const char* value) {
   auto& state = *static_cast<ParseState*>(user);
   if (strcasecmp(section, "Runner") != 0) return 1;  // other sections belong to others
@@ -35,13 +43,15 @@ int OnIniValue(void* user, const char* section, const char* name, const char* va
   } else if (strcasecmp(name, "HostName") == 0) {
     s.hostName = v;
   } else if (strcasecmp(name, "Port") == 0) {
-    char* end = nullptr;
-    const long port = std::strtol(value, &end, 10);
-    if (end == value || *end != '\0' || port < 1 || port > 65535) {
+    if (!ParseNumber(value, 1, 65535, s.port)) {
       state.badKey = name;
       return 0;
     }
-    s.port = static_cast<int>(port);
+  } else if (strcasecmp(name, "Timeout") == 0) {
+    if (!ParseNumber(value, 1, 3600, s.timeoutSeconds)) {
+      state.badKey = name;
+      return 0;
+    }
   }
   return 1;
 }

@@ -15,6 +15,7 @@ struct RunnerSettings {
   std::string hostKey;       // OpenSSH one-line public key
   std::string hostName;      // when set, the only host name the local backend answers to
   int port = 22;
+  int timeoutSeconds = 15;  // sftp backend: how long a silent server is waited for
 };
 
 // Reads the file. A missing file (or "nul") gives the defaults. Throws RunnerError when the file

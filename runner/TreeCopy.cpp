@@ -85,7 +85,7 @@ void TreeCopy::DownloadFile(const std::string& remote, const RemoteEntry& file,
         return;
       }
     }
-    const std::uint64_t size = backend_.Download(remote, local);
+    const std::uint64_t size = backend_.Download(remote, file, local);
     fields.emplace_back("size", std::to_string(size));
     log_.WriteOperation("download", fields);
   } catch (const RunnerError& e) {

@@ -1,5 +1,6 @@
 // ferrovane-runner: runs WinSCP scripts against a served folder and writes WinSCP's XML log.
 
+#include <malloc.h>
 #include <sodium.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "runner/KeyTools.h"
 #include "runner/RunnerArguments.h"
 #include "runner/RunnerError.h"
+#include "runner/SftpBackend.h"
 
 namespace {
 
@@ -50,6 +52,10 @@ int RunScript(const RunnerArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // libssh allocates a buffer per packet: kept below the mmap threshold, and the heap not given
+  // back after each, they are reused rather than mapped, trimmed and faulted in again each time.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   if (sodium_init() < 0) {
     std::cerr << "Cannot initialise libsodium.\n";
     return 1;
@@ -69,6 +75,9 @@ int main(int argc, char** argv) {
         return 0;
       case RunnerArguments::Mode::Fingerprint:
         std::cout << FingerprintOfKeyLine(ReadStandardInput()) << '\n';
+        return 0;
+      case RunnerArguments::Mode::HostKey:
+        std::cout << FetchHostKeyFingerprint(args.server, RunnerSettings().timeoutSeconds) << '\n';
         return 0;
       case RunnerArguments::Mode::RunScript:
         return RunScript(args);

@@ -6,6 +6,7 @@
 
 #include "runner/Md5.h"
 #include "runner/RunnerError.h"
+#include "runner/SshConnection.h"
 
 namespace ferrovane::runner {
 namespace {
@@ -84,6 +85,21 @@ TEST(HostKey, RefusesLinesThatAreNoKey) {
                            "BQwQRhSOP5r87G8"}) {
     EXPECT_THROW(ParseOpenSshPublicKey(line), RunnerError) << line;
   }
+}
+
+// A server with several host keys is asked for the type whose fingerprint the user has.
+TEST(HostKey, AlgorithmsFollowTheTypesTheFingerprintNames) {
+  const struct {
+    const char* expected;
+    const char* algorithms;
+  } cases[] = {
+      {"ssh-ed25519 255 AAAA=", "ssh-ed25519"},
+      {"SHA256:AAAA", ""},
+      {"ssh-rsa 3072 AAAA=;ssh-ed25519 256 BBBB", "rsa-sha2-512,rsa-sha2-256,ssh-rsa,ssh-ed25519"},
+      {" ecdsa-sha2-nistp256 256 x ; ecdsa-sha2-nistp256 256 y", "ecdsa-sha2-nistp256"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HostKeyAlgorithmsFor(c.expected), c.algorithms) << c.expected;
 }
 
 }  // namespace

@@ -65,5 +65,26 @@ TEST(OpenUrl, RefusesWhatIsNotOneSftpUrl) {
   }
 }
 
+// A hostile server's names must never become a local path outside the target folder.
+TEST(RemotePath, ListedNamesWithASlashANulOrNothingAreRefused) {
+  const struct {
+    std::string name;
+    bool listable;
+  } cases[] = {
+      {"a.txt", true},
+      {".hidden", true},
+      {"..x", true},
+      {"a\\b", true},
+      {".", true},
+      {"..", true},  // skipped by the transfers, kept by listings
+      {"", false},
+      {"a/b", false},
+      {"/", false},
+      {"../etc", false},
+      {std::string("a\0b", 3), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsListableName(c.name), c.listable) << c.name;
+}
+
 }  // namespace
 }  // namespace ferrovane::runner

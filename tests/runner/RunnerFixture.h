@@ -10,15 +10,10 @@
 #include "FileTree.h"
 #include "RunnerIni.h"
 #include "RunnerProcess.h"
+#include "RunnerScript.h"
 #include "TempDir.h"
 
 namespace ferrovane::test {
-
-struct ScriptResult {
-  int exitCode = -1;
-  std::string log;  // the XML log as text
-  std::string err;
-};
 
 class RunnerFixture : public ::testing::Test {
  protected:
@@ -46,14 +41,5 @@ class RunnerFixture : public ::testing::Test {
   RunnerAccount account_;
   RunnerIniFile key_;
 };
-
-// %-encodes every byte outside letters, digits and "-._~", as a session URL needs.
-std::string UrlEncode(const std::string& text);
-// A quoted script parameter: doubled quotes inside.
-std::string Quote(const std::string& value);
-
-// Sets the modification time (seconds since 1970) of a file or folder.
-void SetModificationTime(const std::filesystem::path& path, std::int64_t seconds);
-std::int64_t ModificationTime(const std::filesystem::path& path);
 
 }  // namespace ferrovane::test

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 
 #include "RunnerFixture.h"
@@ -226,16 +232,70 @@ TEST_F(Session, EscapesFromTheRootAreRefused) {
       << inside.log;
 }
 
-TEST_F(Session, WithoutALocalBackendOpenFailsClearly) {
-  WriteFile(ini_, "[Runner]\nBackend=sftp\n");
-  const ScriptResult sftp = RunSession({"ls"});
-  EXPECT_EQ(sftp.exitCode, 1);
-  EXPECT_TRUE(Has(sftp.log, "not available")) << sftp.log;
+// A TCP port on 127.0.0.1 that takes connections but never says a word, or (closed) none at all.
+class SilentListener {
+ public:
+  explicit SilentListener(bool listen) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    port_ = ntohs(address.sin_port);
+    if (listen) {
+      EXPECT_EQ(::listen(fd_, 4), 0);
+    }
+  }
+  ~SilentListener() { ::close(fd_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int port() const { return port_; }
 
-  std::filesystem::remove(ini_);
-  const ScriptResult missing = RunSession({"ls"});
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_TRUE(Has(missing.log, "not available")) << missing.log;
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// Without a local backend the runner goes to the real server the script names, as WinSCP does
+// when it starts without its ini file.
+TEST_F(Session, WithoutALocalBackendTheRunnerConnectsToTheServer) {
+  const SilentListener closed(false);
+  const std::string open = "open sftp://u:p@127.0.0.1:" + std::to_string(closed.port()) +
+                           " -hostkey=\"" + key_.fingerprint + "\"";
+  const struct {
+    const char* name;
+    const char* ini;  // nullptr: no file
+  } cases[] = {
+      {"Backend=sftp", "[Runner]\nBackend=sftp\n"},
+      {"no Backend key", "[Runner]\nTimeout=5\n"},
+      {"no [Runner] section", "[Other]\nBackend=local\n"},
+      {"no ini file", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(ini_);
+    if (c.ini != nullptr) WriteFile(ini_, c.ini);
+    const ScriptResult run = RunScript({open, "ls", "exit"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Has(run.log, "Network error: Cannot connect to &quot;127.0.0.1&quot; on port " +
+                                 std::to_string(closed.port()) + "."))
+        << run.log;
+    EXPECT_FALSE(Has(run.log, "success=\"true\"")) << run.log;
+  }
+}
+
+TEST_F(Session, AServerThatNeverAnswersEndsInATimeOutNotAHang) {
+  const SilentListener silent(true);
+  WriteFile(ini_, "[Runner]\nBackend=sftp\nTimeout=1\n");
+  const auto start = std::chrono::steady_clock::now();
+  const ScriptResult run = RunScript({"open sftp://u:p@127.0.0.1:" + std::to_string(silent.port()) +
+                                          " -hostkey=\"" + key_.fingerprint + "\"",
+                                      "exit"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(Has(run.log, "Network error: Cannot connect to &quot;127.0.0.1&quot;")) << run.log;
+  EXPECT_TRUE(Has(run.log, "imeout") || Has(run.log, "imed out")) << run.log;
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include "runner/SftpFileTransfer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+
+namespace ferrovane::runner {
+namespace {
+
+// OpenSSH's sftp-server answers a read with at most 261,120 bytes and drops the connection on a
+// write request of 256 KiB or more; both sizes stay below. 64 KiB x 32 reads keep a loopback or
+// LAN link busy without holding much memory.
+constexpr std::uint32_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadsInFlight = 32;
+constexpr std::size_t kWriteChunk = 255 * 1024;
+
+struct Request {
+  int id;
+  std::uint64_t offset;
+  std::uint32_t length;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Starts a read of `length` bytes at `offset`; libssh reads at the file's own offset, which it
+// moves on, and back after a short reply, so it is set each time.
+int BeginRead(sftp_file file, std::uint64_t offset, std::uint32_t length) {
+  if (sftp_seek64(file, offset) < 0) return -1;
+  return sftp_async_read_begin(file, length);
+}
+
+// Collects the replies still on their way after a failure or an early end: libssh holds each
+// until it is asked for.
+void Drain(sftp_file file, std::deque<Request>& inFlight, std::vector<char>& buffer) {
+  for (const Request& r : inFlight) sftp_async_read(file, buffer.data(), r.length, r.id);
+  inFlight.clear();
+}
+
+}  // namespace
+
+TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to,
+                              std::vector<char>& buffer) {
+  if (buffer.size() < kReadChunk) buffer.resize(std::max<std::size_t>(kReadChunk, kWriteChunk));
+  TransferResult result;
+  std::deque<Request> inFlight;
+  std::uint64_t next = 0;
+  bool ended = false;
+  auto fail = [&](TransferResult::Failure failure) {
+    result.failure = failure;
+    result.localError = failure == TransferResult::Failure::Local ? errno : 0;
+    Drain(file, inFlight, buffer);
+    return result;
+  };
+  // Replies are taken in the order asked, so the local file is written front to back. A short
+  // reply (a server that caps its answers) is completed before the next one is taken.
+  while (true) {
+    while (!ended && next < size && inFlight.size() < kReadsInFlight) {
+      const auto length =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(kReadChunk, size - next));
+      const int id = BeginRead(file, next, length);
+      if (id < 0) return fail(TransferResult::Failure::Remote);
+      inFlight.push_back({id, next, length});
+      next += length;
+    }
+    if (inFlight.empty()) return result;
+    Request r = inFlight.front();
+    inFlight.pop_front();
+    while (r.length > 0) {
+      const int n = sftp_async_read(file, buffer.data(), r.length, r.id);
+      if (n < 0) return fail(TransferResult::Failure::Remote);
+      if (n == 0) {  // the file ends sooner than the listing said
+        ended = true;
+        Drain(file, inFlight, buffer);
+        break;
+      }
+      if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
+        return fail(TransferResult::Failure::Local);
+      }
+      result.bytes += static_cast<std::uint64_t>(n);
+      r.offset += static_cast<std::uint64_t>(n);
+      r.length -= static_cast<std::uint32_t>(n);
+      if (r.length > 0) {
+        r.id = BeginRead(file, r.offset, r.length);
+        if (r.id < 0) return fail(TransferResult::Failure::Remote);
+      }
+    }
+  }
+}
+
+TransferResult WriteRemoteFile(int from, sftp_file file, std::vector<char>& buffer) {
+  if (buffer.size() < kWriteChunk) buffer.resize(kWriteChunk);
+  TransferResult result;
+  while (true) {
+    const ssize_t n = ::read(from, buffer.data(), kWriteChunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result.failure = TransferResult::Failure::Local;
+      result.localError = errno;
+      return result;
+    }
+    if (n == 0) return result;
+    if (sftp_write(file, buffer.data(), static_cast<std::size_t>(n)) != n) {
+      result.failure = TransferResult::Failure::Remote;
+      return result;
+    }
+    result.bytes += static_cast<std::uint64_t>(n);
+  }
+}
+
+}  // namespace ferrovane::runner
