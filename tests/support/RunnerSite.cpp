@@ -22,20 +22,27 @@ RunnerSite::RunnerSite(const std::string& startFolder) {
           .fingerprint;
 }
 
+void WriteSiteSettings(const std::string& settingsFile, const SiteSettings& site) {
+  TXMLConfig settings(settingsFile);
+  settings.WriteString("ConnData", "UserName", site.user);
+  settings.WriteString("ConnData", "Password", site.password);
+  settings.WriteString("ConnData", "HostName", site.host);
+  settings.WriteString("ConnData", "Port", std::to_string(site.port));
+  settings.WriteString("ConnData", "HostKey", site.hostKey);
+  settings.WriteString("ConnData", "HomeFolder", site.homeFolder);
+  settings.WriteString("LocalFolders", "ScriptFolder", site.scriptFolder);
+  settings.WriteString("LocalFolders", "WinSCPIni", site.runnerIni);
+  settings.WriteString(
+      "LocalFolders", "WinSCPEx",
+      site.runner.empty() ? RunnerSite::RunnerProgram().value_or("") : site.runner);
+  settings.Save();
+}
+
 void RunnerSite::WriteSettings(const std::string& homeFolder, const std::string& password,
                                const std::string& runner) const {
-  TXMLConfig settings(settingsFile());
-  settings.WriteString("ConnData", "UserName", kUser);
-  settings.WriteString("ConnData", "Password", password);
-  settings.WriteString("ConnData", "HostName", "localhost");
-  settings.WriteString("ConnData", "Port", "22");
-  settings.WriteString("ConnData", "HostKey", hostKeyFingerprint_);
-  settings.WriteString("ConnData", "HomeFolder", homeFolder);
-  settings.WriteString("LocalFolders", "ScriptFolder", scriptFolder());
-  settings.WriteString("LocalFolders", "WinSCPIni", (dir_ / "runner.ini").string());
-  settings.WriteString("LocalFolders", "WinSCPEx",
-                       runner.empty() ? RunnerProgram().value_or("") : runner);
-  settings.Save();
+  WriteSiteSettings(settingsFile(),
+                    SiteSettings{kUser, password, "localhost", 22, hostKeyFingerprint_, homeFolder,
+                                 scriptFolder(), (dir_ / "runner.ini").string(), runner});
 }
 
 }  // namespace ferrovane::test

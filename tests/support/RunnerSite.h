@@ -11,6 +11,20 @@
 
 namespace ferrovane::test {
 
+// What the main window's settings file says about a site.
+struct SiteSettings {
+  std::string user;
+  std::string password;
+  std::string host = "localhost";
+  int port = 22;
+  std::string hostKey;
+  std::string homeFolder;
+  std::string scriptFolder;
+  std::string runnerIni;
+  std::string runner;  // empty: the built runner
+};
+void WriteSiteSettings(const std::string& settingsFile, const SiteSettings& site);
+
 class RunnerSite {
  public:
   static constexpr const char* kUser = "anna";

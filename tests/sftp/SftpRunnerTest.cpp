@@ -1,0 +1,345 @@
+// ferrovane-runner's sftp backend against OpenSSH's sshd: the commands, the host key and log-in
+// checks, the server's own reasons, a server that goes away, and a folder of many files.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "FileTree.h"
+#include "RunnerProcess.h"
+#include "RunnerScript.h"
+#include "SshdServer.h"
+#include "TempDir.h"
+
+namespace ferrovane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// How many elements of this name the log holds, and how many of them succeeded.
+std::pair<int, int> Count(const std::string& log, const char* element) {
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_string(log.c_str())) << log;
+  int all = 0;
+  int succeeded = 0;
+  for (const pugi::xml_node node : doc.child("session").children(element)) {
+    ++all;
+    if (node.child("result").attribute("success").as_bool()) ++succeeded;
+  }
+  return {all, succeeded};
+}
+
+class SftpRunner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const auto why = SshdServer::WhyUnavailable()) GTEST_SKIP() << *why;
+    server_ = std::make_unique<SshdServer>(ServerOptions());
+    work_ = server_->MakeWorkFolder();
+    fs::create_directory(local_);
+    WriteFile(ini_, "[Runner]\nBackend=sftp\n");
+  }
+  virtual SshdServer::Options ServerOptions() const { return {}; }
+
+  std::string OpenLine(const std::string& hostKey, const std::string& password) const {
+    std::string line = "open sftp://" + std::string(SshdServer::kUser) + ":" + UrlEncode(password) +
+                       "@" + server_->host() + ":" + std::to_string(server_->port());
+    if (!hostKey.empty()) line += " -hostkey=" + Quote(hostKey);
+    return line;
+  }
+  ScriptResult Run(const std::vector<std::string>& body, const std::string& hostKey,
+                   const std::string& password = SshdServer::kPassword) {
+    std::vector<std::string> lines = {"option batch abort", "option confirm off",
+                                      OpenLine(hostKey, password)};
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.insert(lines.end(), {"close", "exit"});
+    return RunRunnerScript(dir_.path(), ini_, lines);
+  }
+  ScriptResult Run(const std::vector<std::string>& body) {
+    return Run(body, server_->fingerprint());
+  }
+
+  // A file on the server, owned by the account like everything it uploads.
+  fs::path Serve(const std::string& relative, const std::string& content) {
+    MakeFile(Remote(relative), content);
+    server_->ChownToAccount(work_);
+    return Remote(relative);
+  }
+  fs::path Remote(const std::string& relative) const { return work_ / relative; }
+  fs::path Local(const std::string& relative) const { return local_ / relative; }
+  std::string LocalInto(const std::string& relative) const {
+    return Local(relative).string() + "/";
+  }
+
+  std::unique_ptr<SshdServer> server_;
+  fs::path work_;
+  TempDir dir_;
+  fs::path local_ = dir_ / "local";
+  fs::path ini_ = dir_ / "runner.ini";
+};
+
+TEST_F(SftpRunner, CommandsMoveFilesBothWaysAndKeepTheirTimes) {
+  Serve("site/a.txt", "alpha");
+  Serve("site/blank & \xC3\xBC.txt", "non-ASCII");
+  Serve("site/sub/deep/b.bin", std::string("\0\x01\xFF\r\n", 5));
+  Serve("site/other.log", "not a .txt");
+  fs::create_directory_symlink("sub", Remote("site/link"));
+  server_->ChownToAccount(work_);
+  SetModificationTime(Remote("site/a.txt"), 1000000000);
+  SetModificationTime(Remote("site/sub/deep/b.bin"), 1100000000);
+  MakeFile(Local("up/u.txt"), "uploaded");
+  SetModificationTime(Local("up/u.txt"), 1200000000);
+
+  const ScriptResult run = Run({
+      "cd " + Quote(Remote("site").string()),
+      "ls",
+      "get *.txt " + Quote(LocalInto("")),
+      "get sub " + Quote(LocalInto("")),
+      "get link " + Quote(Local("via-link").string()),
+      "put " + Quote(Local("up").string()) + " " + Quote(Remote("site").string() + "/"),
+  });
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.err;
+
+  // The listing: ".." leads, a link is a link.
+  EXPECT_TRUE(Has(run.log, "<destination value=\"" + Remote("site").string() + "\" />")) << run.log;
+  EXPECT_TRUE(Has(run.log, "<filename value=\"link\" />\n        <type value=\"L\" />")) << run.log;
+  EXPECT_TRUE(Has(run.log, "<filename value=\"sub\" />\n        <type value=\"D\" />")) << run.log;
+
+  EXPECT_EQ(Tree(local_), (std::map<std::string, std::string>{
+                              {"a.txt", "alpha"},
+                              {"blank & \xC3\xBC.txt", "non-ASCII"},
+                              {"sub/", ""},
+                              {"sub/deep/", ""},
+                              {"sub/deep/b.bin", std::string("\0\x01\xFF\r\n", 5)},
+                              {"via-link/", ""},
+                              {"via-link/deep/", ""},
+                              {"via-link/deep/b.bin", std::string("\0\x01\xFF\r\n", 5)},
+                              {"up/", ""},
+                              {"up/u.txt", "uploaded"},
+                          }));
+  EXPECT_EQ(ReadFile(Remote("site/up/u.txt")), "uploaded");
+  EXPECT_EQ(ModificationTime(Local("a.txt")), 1000000000);
+  EXPECT_EQ(ModificationTime(Local("sub/deep/b.bin")), 1100000000);
+  EXPECT_EQ(ModificationTime(Remote("site/up/u.txt")), 1200000000);
+  EXPECT_EQ(Count(run.log, "download"), std::make_pair(4, 4));
+  EXPECT_EQ(Count(run.log, "upload"), std::make_pair(1, 1));
+  EXPECT_EQ(Count(run.log, "mkdir"), std::make_pair(1, 1));
+}
+
+TEST_F(SftpRunner, SynchronizeCopiesOnlyWhatIsMissingOrNewer) {
+  Serve("s/old-remote.txt", "remote, older");
+  Serve("s/new-remote.txt", "remote, newer");
+  Serve("s/only-remote.txt", "remote only");
+  SetModificationTime(Remote("s/old-remote.txt"), 1000000000);
+  SetModificationTime(Remote("s/new-remote.txt"), 1300000000);
+  MakeFile(Local("s/old-remote.txt"), "local, newer");
+  MakeFile(Local("s/new-remote.txt"), "local, older");
+  MakeFile(Local("s/only-local.txt"), "local only");
+  SetModificationTime(Local("s/old-remote.txt"), 1300000000);
+  SetModificationTime(Local("s/new-remote.txt"), 1000000000);
+
+  const std::string local = Quote(Local("s").string());
+  const std::string remote = Quote(Remote("s").string());
+  const ScriptResult down = Run({"synchronize local " + local + " " + remote});
+  ASSERT_EQ(down.exitCode, 0) << down.log;
+  EXPECT_EQ(ReadFile(Local("s/new-remote.txt")), "remote, newer");
+  EXPECT_EQ(ReadFile(Local("s/old-remote.txt")), "local, newer");
+  EXPECT_EQ(ReadFile(Local("s/only-remote.txt")), "remote only");
+  EXPECT_EQ(Count(down.log, "download"), std::make_pair(2, 2));
+
+  const ScriptResult up = Run({"synchronize remote " + local + " " + remote});
+  ASSERT_EQ(up.exitCode, 0) << up.log;
+  EXPECT_EQ(ReadFile(Remote("s/old-remote.txt")), "local, newer");
+  EXPECT_EQ(ReadFile(Remote("s/only-local.txt")), "local only");
+  EXPECT_EQ(Count(up.log, "upload"), std::make_pair(2, 2));
+}
+
+// The host key is checked before any password leaves: with a wrong key even the right password
+// never reaches the server's log.
+TEST_F(SftpRunner, HostKeyAndPasswordAreCheckedInThatOrder) {
+  const std::string base64 = server_->sha256().substr(7);
+  const std::string actual =
+      "The server's host key fingerprint is ssh-ed25519 255 " + base64 + "=.";
+  const std::string otherKey = "ssh-ed25519 255 " + std::string(43, 'A') + "=";
+  const struct {
+    const char* name;
+    std::string hostKey;
+    std::string password;
+    std::vector<std::string> messages;  // empty: the session opens
+  } cases[] = {
+      {"wrong host key",
+       otherKey,
+       SshdServer::kPassword,
+       {"Host key does not match configured key fingerprint!", actual}},
+      {"no -hostkey", "", SshdServer::kPassword, {"Host key wasn't verified!", actual}},
+      {"wrong host key and wrong password", otherKey, "wrong", {"Host key does not match"}},
+      {"wrong password", server_->fingerprint(), "wrong", {"Authentication failed."}},
+      {"ssh-keygen's SHA256: form", server_->sha256(), SshdServer::kPassword, {}},
+      {"ssh-keygen's bit count", "ssh-ed25519 256 " + base64, SshdServer::kPassword, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string logBefore = server_->log();
+    const ScriptResult run = Run({"ls"}, c.hostKey, c.password);
+    if (c.messages.empty()) {
+      EXPECT_EQ(run.exitCode, 0) << run.log;
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    for (const std::string& message : c.messages) EXPECT_TRUE(Has(run.log, message)) << run.log;
+    EXPECT_FALSE(Has(run.log, "success=\"true\"")) << run.log;
+    if (Has(c.messages.front(), "Host key")) {
+      EXPECT_FALSE(Has(server_->log().substr(logBefore.size()), "password for")) << server_->log();
+    }
+  }
+}
+
+TEST_F(SftpRunner, TheServersReasonsEndTheScriptAndNothingIsReportedDone) {
+  Serve("locked/secret.txt", "for root only");
+  fs::create_directories(Remote("closed"));
+  ::chown(Remote("locked/secret.txt").c_str(), 0, 0);
+  ::chmod(Remote("locked/secret.txt").c_str(), 0600);
+  ::chown(Remote("closed").c_str(), 0, 0);
+  ::chmod(Remote("closed").c_str(), 0755);
+  MakeFile(Local("up.txt"), "x");
+  MakeFile(Local("folder/f.txt"), "f");
+  const struct {
+    const char* name;
+    std::string command;
+    const char* reason;
+    const char* element;
+  } cases[] = {
+      {"missing file", "get " + Quote(Remote("none.txt").string()) + " " + Quote(LocalInto("")),
+       "No such file", "failure"},
+      {"unreadable file",
+       "get " + Quote(Remote("locked/secret.txt").string()) + " " + Quote(LocalInto("")),
+       "Permission denied", "download"},
+      {"unwritable folder",
+       "put " + Quote(Local("up.txt").string()) + " " + Quote(Remote("closed").string() + "/"),
+       "Permission denied", "upload"},
+      {"folder in an unwritable folder",
+       "put " + Quote(Local("folder").string()) + " " + Quote(Remote("closed").string() + "/"),
+       "Permission denied", "mkdir"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScriptResult run = Run({c.command, "ls"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Has(run.log, c.reason)) << run.log;
+    EXPECT_FALSE(Has(run.log, "success=\"true\"")) << run.log;  // not even the ls after it
+    EXPECT_EQ(Count(run.log, c.element).second, 0);
+  }
+  EXPECT_FALSE(fs::exists(Local("none.txt")));
+  EXPECT_FALSE(fs::exists(Remote("closed/up.txt")));
+}
+
+// A server that goes away mid-transfer: the file's element and the log say failure, and the
+// script ends there.
+TEST_F(SftpRunner, AServerThatDisappearsMidTransferIsAFailure) {
+  // Sparse: large enough never to finish before the cut, without filling the disk.
+  const auto sparse = [](const fs::path& path) {
+    MakeFile(path, "");
+    fs::resize_file(path, std::uintmax_t(4) << 30);
+  };
+  sparse(Remote("huge.bin"));
+  server_->ChownToAccount(work_);
+  sparse(Local("huge-up.bin"));
+  const struct {
+    const char* name;
+    std::string command;
+    fs::path growing;
+    const char* element;
+  } cases[] = {
+      {"download", "get " + Quote(Remote("huge.bin").string()) + " " + Quote(LocalInto("")),
+       Local("huge.bin"), "download"},
+      {"upload",
+       "put " + Quote(Local("huge-up.bin").string()) + " " + Quote(Remote("").string() + "/"),
+       Remote("huge-up.bin"), "upload"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> killed = false;
+    std::thread cutter([&] {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      std::error_code ec;
+      while (std::chrono::steady_clock::now() < give_up) {
+        if (fs::exists(c.growing, ec) && fs::file_size(c.growing, ec) > (8u << 20)) {
+          server_->KillSessions();
+          killed = true;
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    const ScriptResult run = Run({c.command, "ls"});
+    cutter.join();
+    ASSERT_TRUE(killed) << "the transfer never got going: " << run.log;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Count(run.log, c.element), std::make_pair(1, 0)) << run.log;
+    EXPECT_TRUE(Has(run.log, "<failure>")) << run.log;
+    EXPECT_FALSE(Has(run.log, "success=\"true\"")) << run.log;
+  }
+}
+
+TEST_F(SftpRunner, AFolderOfFiveThousandFilesGoesBothWays) {
+  constexpr int kFiles = 5000;
+  for (int i = 0; i < kFiles; ++i) {
+    MakeFile(Remote("many/f" + std::to_string(i) + ".txt"), "file " + std::to_string(i));
+  }
+  server_->ChownToAccount(work_);
+  const ScriptResult down =
+      Run({"get " + Quote(Remote("many").string()) + " " + Quote(LocalInto(""))});
+  ASSERT_EQ(down.exitCode, 0) << down.err;
+  EXPECT_EQ(Count(down.log, "download"), std::make_pair(kFiles, kFiles));
+  const auto local = Tree(Local("many"));
+  EXPECT_EQ(local.size(), std::size_t(kFiles));
+  EXPECT_EQ(local.at("f4999.txt"), "file 4999");
+
+  const ScriptResult up =
+      Run({"put " + Quote(Local("many").string()) + " " + Quote(Remote("back").string())});
+  ASSERT_EQ(up.exitCode, 0) << up.err;
+  EXPECT_EQ(Count(up.log, "upload"), std::make_pair(kFiles, kFiles));
+  EXPECT_EQ(Tree(Remote("back")), local);
+}
+
+TEST_F(SftpRunner, HostKeyToolPrintsTheFingerprintAsTheSettingTakesIt) {
+  const ProcessResult shown =
+      RunRunnerProcess({"--host-key", server_->host() + ":" + std::to_string(server_->port())});
+  EXPECT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(shown.out, "ssh-ed25519 255 " + server_->sha256().substr(7) + "=\n");
+  for (const std::string bad : {"127.0.0.1:x", "127.0.0.1:0", ":22", "[::1"}) {
+    const ProcessResult run = RunRunnerProcess({"--host-key", bad});
+    EXPECT_EQ(run.exitCode, 1) << bad;
+    EXPECT_TRUE(run.out.empty()) << bad;
+  }
+}
+
+class KeyboardInteractiveServer : public SftpRunner {
+ protected:
+  SshdServer::Options ServerOptions() const override {
+    SshdServer::Options options;
+    options.keyboardInteractiveOnly = true;
+    return options;
+  }
+};
+
+// Servers that check passwords through PAM offer only keyboard-interactive.
+TEST_F(KeyboardInteractiveServer, ThePasswordAnswersThePrompt) {
+  const ScriptResult right = Run({"ls"});
+  EXPECT_EQ(right.exitCode, 0) << right.log << server_->log();
+  const ScriptResult wrong = Run({"ls"}, server_->fingerprint(), "wrong");
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_TRUE(Has(wrong.log, "Authentication failed.")) << wrong.log;
+}
+
+}  // namespace
+}  // namespace ferrovane::test
