@@ -3,83 +3,22 @@
 // times (alternating, the targets removed between runs); the fastest run of each side counts.
 
 #include <sodium.h>
-#include <spawn.h>
-#include <sys/statvfs.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "BenchTools.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace ferrovane::bench;
 
 constexpr double kTarget = 1.5;
 constexpr int kRounds = 5;
-
-int Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (std::string& arg : copy) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Seconds one run of the command takes; it must succeed. Dirty pages and the discards of files
-// removed before are settled first, so neither side pays for what the other left behind.
-double Time(const std::vector<std::string>& args) {
-  ::sync();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ::sync();
-  const auto start = Clock::now();
-  const int rc = Spawn(args);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (rc != 0) throw std::runtime_error("failed: " + args[0] + " " + args.back());
-  return seconds;
-}
-
-std::string Capture(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot run " + command);
-  std::string out;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  if (::pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
-
-void WriteRandom(const fs::path& path, std::size_t bytes) {
-  std::vector<unsigned char> block(std::min<std::size_t>(bytes, std::size_t(1) << 24));
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (std::size_t done = 0; done < bytes; done += block.size()) {
-    randombytes_buf(block.data(), block.size());
-    out.write(reinterpret_cast<const char*>(block.data()),
-              static_cast<std::streamsize>(std::min(block.size(), bytes - done)));
-  }
-  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
 
 class Bench {
  public:
@@ -122,17 +61,17 @@ class Bench {
     for (int round = 0; round < kRounds; ++round) {
       // Alternating which side goes first evens out what the other left in the caches.
       for (int side = 0; side < 2; ++side) {
-        Clear(runnerTarget);
-        Clear(cpTarget);
+        ClearTarget(runnerTarget);
+        ClearTarget(cpTarget);
         if ((side + round) % 2 == 0) {
-          runner = std::min(runner, Time(runnerCommand));
+          runner = std::min(runner, Time(runnerCommand).seconds);
         } else {
-          cp = std::min(cp, Time(cpCommand));
+          cp = std::min(cp, Time(cpCommand).seconds);
         }
       }
     }
-    Clear(runnerTarget);
-    Clear(cpTarget);
+    ClearTarget(runnerTarget);
+    ClearTarget(cpTarget);
     std::printf("bench %s: ratio=%.2f target=%.1f (%.3fs vs %.3fs)\n", name.c_str(), runner / cp,
                 kTarget, runner, cp);
     std::fflush(stdout);
@@ -144,15 +83,6 @@ class Bench {
     for (const char c : text) out += c == ' ' ? std::string("%20") : std::string(1, c);
     return out;
   }
-  // Empties a target folder (kept) or removes a target file.
-  static void Clear(const fs::path& target) {
-    if (fs::is_directory(target)) {
-      for (const auto& entry : fs::directory_iterator(target)) fs::remove_all(entry.path());
-    } else {
-      fs::remove(target);
-    }
-  }
-
   fs::path dir_;
   std::string runner_;
   std::string password_;
@@ -164,9 +94,7 @@ class Bench {
 int main() {
   if (sodium_init() < 0) return 1;
   const fs::path dir = fs::absolute("runner-bench");
-  struct statvfs fsInfo {};
-  if (::statvfs(fs::absolute(".").c_str(), &fsInfo) == 0 &&
-      double(fsInfo.f_bavail) * double(fsInfo.f_frsize) < 4.0 * (1 << 30)) {
+  if (FreeBytes(fs::absolute(".")) < 4.0 * (1 << 30)) {
     std::printf("bench runner-local: not run, less than 4 GiB free beside %s\n",
                 dir.string().c_str());
     return 0;
@@ -174,12 +102,7 @@ int main() {
   try {
     Bench bench(dir);
     WriteRandom(bench.Path("data/big.bin"), std::size_t(1) << 30);
-    for (int folder = 0; folder < 10; ++folder) {
-      const fs::path sub = bench.Path("data/small/f" + std::to_string(folder));
-      fs::create_directories(sub);
-      for (int file = 0; file < 500; ++file)
-        WriteRandom(sub / (std::to_string(file) + ".bin"), 4096);
-    }
+    WriteRandomTree(bench.Path("data/small"), 10, 500, 4096);
     fs::create_directories(bench.Path("dl-runner"));
     fs::create_directories(bench.Path("dl-cp"));
     fs::create_directories(bench.Path("served-cp"));

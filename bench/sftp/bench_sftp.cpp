@@ -1,0 +1,182 @@
+// Times ferrovane-runner's sftp backend against OpenSSH's own client (`sftp -b`) on loopback, both
+// talking to one OpenSSH sshd in the same run: one file of 1 GiB and 5,000 files of 4 KiB, each
+// downloaded and uploaded. `cp` of the same data is the floor. Both clients keep modification
+// times (the runner always does, as WinSCP does; sftp is given -p), so both do the same work.
+// Each client runs three times, alternating; the fastest run counts.
+
+#include <sodium.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BenchTools.h"
+#include "RunnerScript.h"
+#include "SshdServer.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ferrovane::bench;
+using ferrovane::test::SshdServer;
+
+constexpr double kTarget = 1.0;
+constexpr int kRounds = 3;
+
+std::size_t FilesBelow(const fs::path& root) {
+  std::size_t n = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) n += entry.is_regular_file();
+  return n;
+}
+
+struct Case {
+  std::string name;
+  std::string runnerBody;    // script lines after the open line
+  std::string opensshBatch;  // sftp -b commands
+  std::vector<std::string> cp;
+  // Runner's, sftp's and cp's: emptied before each run, and afterwards they must hold `files`.
+  std::vector<fs::path> targets;
+  std::size_t files;
+};
+
+class Bench {
+ public:
+  Bench() : server_(Options(dir_)) {
+    remote_ = server_.MakeWorkFolder();
+    WriteText(dir_ / "known_hosts", "[" + server_.host() + "]:" + std::to_string(server_.port()) +
+                                        " " + server_.hostKey() + "\n");
+    WriteText(dir_ / "runner.ini", "[Runner]\nBackend=sftp\n");
+  }
+
+  fs::path Local(const std::string& name) const { return dir_ / name; }
+  fs::path Remote(const std::string& name) const { return remote_ / name; }
+  void HandOver() { server_.ChownToAccount(remote_); }
+
+  void Compare(const Case& c) {
+    WriteText(dir_ / "script.txt", "option batch abort\r\noption confirm off\r\nopen sftp://" +
+                                       std::string(SshdServer::kUser) + ":" +
+                                       ferrovane::test::UrlEncode(SshdServer::kPassword) + "@" +
+                                       server_.host() + ":" + std::to_string(server_.port()) +
+                                       " -hostkey=\"" + server_.fingerprint() + "\"\r\n" +
+                                       c.runnerBody + "\r\nclose\r\nexit\r\n");
+    WriteText(dir_ / "batch.txt", c.opensshBatch + "\n");
+    const std::vector<std::string> runner = {
+        FERROVANE_BUILT_RUNNER, "/ini=" + (dir_ / "runner.ini").string(),
+        "/log=" + (dir_ / "log.xml").string(), "/script=" + (dir_ / "script.txt").string()};
+    const std::vector<std::string> openssh = {
+        "sftp",
+        "-q",
+        "-b",
+        (dir_ / "batch.txt").string(),
+        "-i",
+        (dir_ / "client_key").string(),
+        "-o",
+        "UserKnownHostsFile=" + (dir_ / "known_hosts").string(),
+        "-o",
+        "StrictHostKeyChecking=yes",
+        "-o",
+        "BatchMode=yes",
+        "-P",
+        std::to_string(server_.port()),
+        std::string(SshdServer::kUser) + "@" + server_.host()};
+    Timed best[3] = {{1e9, 0}, {1e9, 0}, {1e9, 0}};
+    const std::vector<std::string>* commands[3] = {&runner, &openssh, &c.cp};
+    for (int round = 0; round < kRounds; ++round) {
+      for (int i = 0; i < 3; ++i) {
+        const int side = (i + round) % 3;  // each goes first, second and last once
+        for (const fs::path& target : c.targets) ClearTarget(target);
+        HandOver();
+        const Timed run = Time(*commands[side]);
+        if (const std::size_t n = FilesBelow(c.targets[side]); n != c.files) {
+          throw std::runtime_error(c.name + ": a run left " + std::to_string(n) + " files in " +
+                                   c.targets[side].string());
+        }
+        if (run.seconds < best[side].seconds) best[side] = run;
+      }
+    }
+    for (const fs::path& target : c.targets) ClearTarget(target);
+    std::printf("bench %s: ratio=%.2f target=%.1f (%.3fs vs %.3fs; cp %.3fs)\n", c.name.c_str(),
+                best[0].seconds / best[1].seconds, kTarget, best[0].seconds, best[1].seconds,
+                best[2].seconds);
+    std::printf("  peak memory: runner %.1f MiB, sftp %.1f MiB\n", best[0].peakKiB / 1024.0,
+                best[1].peakKiB / 1024.0);
+    std::fflush(stdout);
+  }
+
+ private:
+  static SshdServer::Options Options(const ferrovane::test::TempDir& dir) {
+    Capture("ssh-keygen -q -t ed25519 -N '' -f '" + (dir / "client_key").string() + "'");
+    SshdServer::Options options;
+    options.authorizedKey = Capture("cat '" + (dir / "client_key.pub").string() + "'");
+    return options;
+  }
+
+  ferrovane::test::TempDir dir_;
+  SshdServer server_;
+  fs::path remote_;
+};
+
+}  // namespace
+
+int main() {
+  if (sodium_init() < 0) return 1;
+  if (const auto why = SshdServer::WhyUnavailable()) {
+    std::printf("bench sftp: not run, %s\n", why->c_str());
+    return 0;
+  }
+  for (const fs::path& place : {fs::temp_directory_path(), fs::path("/home")}) {
+    if (FreeBytes(place) < 4.0 * (1 << 30)) {
+      std::printf("bench sftp: not run, less than 4 GiB free in %s\n", place.string().c_str());
+      return 0;
+    }
+  }
+  try {
+    Bench bench;
+    for (const char* folder : {"data", "dl-runner", "dl-openssh", "dl-cp", "up-cp"}) {
+      fs::create_directories(bench.Local(folder));
+    }
+    for (const char* folder : {"up-runner", "up-openssh"})
+      fs::create_directories(bench.Remote(folder));
+    WriteRandom(bench.Local("data/big.bin"), std::size_t(1) << 30);
+    WriteRandomTree(bench.Local("data/small"), 10, 500, 4096);
+    fs::copy(bench.Local("data"), bench.Remote("data"), fs::copy_options::recursive);
+    bench.HandOver();
+
+    const auto q = [](const fs::path& path) { return "\"" + path.string() + "\""; };
+    const std::string localData = bench.Local("data").string();
+    const std::vector<Case> cases = {
+        {"sftp-download-1gib",
+         "get " + q(bench.Remote("data/big.bin")) + " " + q(bench.Local("dl-runner")) + "/",
+         "get -p " + q(bench.Remote("data/big.bin")) + " " + q(bench.Local("dl-openssh")) + "/",
+         {"cp", "-p", localData + "/big.bin", bench.Local("dl-cp").string() + "/"},
+         {bench.Local("dl-runner"), bench.Local("dl-openssh"), bench.Local("dl-cp")},
+         1},
+        {"sftp-upload-1gib",
+         "put " + q(bench.Local("data/big.bin")) + " " + q(bench.Remote("up-runner")) + "/",
+         "put -p " + q(bench.Local("data/big.bin")) + " " + q(bench.Remote("up-openssh")) + "/",
+         {"cp", "-p", localData + "/big.bin", bench.Local("up-cp").string() + "/"},
+         {bench.Remote("up-runner"), bench.Remote("up-openssh"), bench.Local("up-cp")},
+         1},
+        {"sftp-download-5000x4kib",
+         "get " + q(bench.Remote("data/small")) + " " + q(bench.Local("dl-runner")) + "/",
+         "get -pr " + q(bench.Remote("data/small")) + " " + q(bench.Local("dl-openssh")) + "/",
+         {"cp", "-pr", localData + "/small", bench.Local("dl-cp").string() + "/"},
+         {bench.Local("dl-runner"), bench.Local("dl-openssh"), bench.Local("dl-cp")},
+         5000},
+        {"sftp-upload-5000x4kib",
+         "put " + q(bench.Local("data/small")) + " " + q(bench.Remote("up-runner")) + "/",
+         "put -pr " + q(bench.Local("data/small")) + " " + q(bench.Remote("up-openssh")) + "/",
+         {"cp", "-pr", localData + "/small", bench.Local("up-cp").string() + "/"},
+         {bench.Remote("up-runner"), bench.Remote("up-openssh"), bench.Local("up-cp")},
+         5000},
+    };
+    for (const Case& c : cases) bench.Compare(c);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench sftp: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
