@@ -140,7 +140,7 @@ std::pair<std::string, int> SplitHostAndPort(const std::string& text) {
 SftpBackend::SftpBackend(RunnerSettings settings) : settings_(std::move(settings)) {}
 
 SftpBackend::~SftpBackend() {
-  Close();
+  SftpBackend::Close();
 }
 
 std::string SftpBackend::Open(const OpenTarget& target) {

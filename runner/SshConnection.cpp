@@ -44,9 +44,9 @@ SshConnection::SshConnection(const std::string& host, int port, int timeoutSecon
       ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &timeout) == SSH_OK &&
       ssh_options_set(session_, SSH_OPTIONS_NODELAY, &noDelay) == SSH_OK &&
       ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, "/dev/null") == SSH_OK &&
-      ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") == SSH_OK &&
-      (hostKeyTypes.empty() ||
-       ssh_options_set(session_, SSH_OPTIONS_HOSTKEYS, hostKeyTypes.c_str()) == SSH_OK);
+      ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") == SSH_OK;
+  // Only an order of preference: a type this libssh does not know leaves its own order.
+  if (!hostKeyTypes.empty()) ssh_options_set(session_, SSH_OPTIONS_HOSTKEYS, hostKeyTypes.c_str());
   if (!optionsSet) {
     const std::string reason = LastError();
     ssh_free(session_);
@@ -158,6 +158,13 @@ std::string HostKeyAlgorithmsFor(std::string_view expected) {
       Append(algorithms, "rsa-sha2-256");
     }
     Append(algorithms, type);
+  }
+  if (algorithms.empty()) return algorithms;
+  // The rest in libssh's own order, so a server without the named type still shows the key it
+  // has, and the user the fingerprint to compare.
+  for (const char* known : {"ssh-ed25519", "ecdsa-sha2-nistp521", "ecdsa-sha2-nistp384",
+                            "ecdsa-sha2-nistp256", "rsa-sha2-512", "rsa-sha2-256"}) {
+    Append(algorithms, known);
   }
   return algorithms;
 }

@@ -41,9 +41,10 @@ class SshConnection {
   std::string host_;
 };
 
-// The host key algorithms that the types named in a -hostkey value ("TYPE BITS CHECKSUM", ";"
-// between alternatives) stand for, in their order; "" when it names no type. A server with
-// several keys must be asked for the one whose fingerprint the user has.
+// The host key algorithms to ask a server for: first those that the types named in a -hostkey
+// value ("TYPE BITS CHECKSUM", ";" between alternatives) stand for, then the usual ones; "" when it
+// names no type. A server with several keys must be asked for the one whose fingerprint the user
+// has.
 std::string HostKeyAlgorithmsFor(std::string_view expected);
 
 }  // namespace ferrovane::runner

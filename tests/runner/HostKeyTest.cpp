@@ -89,14 +89,20 @@ TEST(HostKey, RefusesLinesThatAreNoKey) {
 
 // A server with several host keys is asked for the type whose fingerprint the user has.
 TEST(HostKey, AlgorithmsFollowTheTypesTheFingerprintNames) {
+  const std::string kRest =
+      "ecdsa-sha2-nistp521,ecdsa-sha2-nistp384,ecdsa-sha2-nistp256,rsa-sha2-512,rsa-sha2-256";
   const struct {
     const char* expected;
-    const char* algorithms;
+    std::string algorithms;
   } cases[] = {
-      {"ssh-ed25519 255 AAAA=", "ssh-ed25519"},
+      {"ssh-ed25519 255 AAAA=", "ssh-ed25519," + kRest},
       {"SHA256:AAAA", ""},
-      {"ssh-rsa 3072 AAAA=;ssh-ed25519 256 BBBB", "rsa-sha2-512,rsa-sha2-256,ssh-rsa,ssh-ed25519"},
-      {" ecdsa-sha2-nistp256 256 x ; ecdsa-sha2-nistp256 256 y", "ecdsa-sha2-nistp256"},
+      {"ssh-rsa 3072 AAAA=;ssh-ed25519 256 BBBB",
+       "rsa-sha2-512,rsa-sha2-256,ssh-rsa,ssh-ed25519,ecdsa-sha2-nistp521,ecdsa-sha2-nistp384,"
+       "ecdsa-sha2-nistp256"},
+      {" ecdsa-sha2-nistp256 256 x ; ecdsa-sha2-nistp256 256 y",
+       "ecdsa-sha2-nistp256,ssh-ed25519,ecdsa-sha2-nistp521,ecdsa-sha2-nistp384,rsa-sha2-512,"
+       "rsa-sha2-256"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(HostKeyAlgorithmsFor(c.expected), c.algorithms) << c.expected;
