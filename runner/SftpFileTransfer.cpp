@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <deque>
 
 namespace ferrovane::runner {
@@ -58,6 +59,10 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to,
   std::deque<Request> inFlight;
   std::uint64_t next = 0;
   bool ended = false;
+  // One read past the listed size goes out with the others: its end-of-file answer costs no
+  // round trip of its own, and a file that has grown (or a server that listed no size) is read
+  // on to its real end.
+  bool probing = false;
   auto fail = [&](TransferResult::Failure failure) {
     result.failure = failure;
     result.localError = failure == TransferResult::Failure::Local ? errno : 0;
@@ -67,11 +72,12 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to,
   // Replies are taken in the order asked, so the local file is written front to back. A short
   // reply (a server that caps its answers) is completed before the next one is taken.
   while (true) {
-    while (!ended && next < size && inFlight.size() < kReadsInFlight) {
-      const auto length =
-          static_cast<std::uint32_t>(std::min<std::uint64_t>(kReadChunk, size - next));
+    while (!ended && inFlight.size() < kReadsInFlight && (next < size || !probing)) {
+      const auto length = static_cast<std::uint32_t>(
+          next < size ? std::min<std::uint64_t>(kReadChunk, size - next) : kReadChunk);
       const int id = BeginRead(file, next, length);
       if (id < 0) return fail(TransferResult::Failure::Remote);
+      probing = probing || next >= size;
       inFlight.push_back({id, next, length});
       next += length;
     }
@@ -81,7 +87,7 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to,
     while (r.length > 0) {
       const int n = sftp_async_read(file, buffer.data(), r.length, r.id);
       if (n < 0) return fail(TransferResult::Failure::Remote);
-      if (n == 0) {  // the file ends sooner than the listing said
+      if (n == 0) {
         ended = true;
         Drain(file, inFlight, buffer);
         break;
@@ -89,6 +95,7 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to,
       if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
         return fail(TransferResult::Failure::Local);
       }
+      if (r.offset >= size) size = UINT64_MAX;  // longer than listed: on to the end
       result.bytes += static_cast<std::uint64_t>(n);
       r.offset += static_cast<std::uint64_t>(n);
       r.length -= static_cast<std::uint32_t>(n);

@@ -18,8 +18,9 @@ struct TransferResult {
   std::uint64_t bytes = 0;
 };
 
-// Reads `size` bytes (what the listing said) from the start of `file` into the local descriptor
-// `to`; fewer when the file has become shorter.
+// Reads `file` from its start to its end into the local descriptor `to`. `size` is what the
+// listing said: the reads up to it go out at once, and the end is found without a round trip of
+// its own when the size was right.
 TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to,
                               std::vector<char>& buffer);
 

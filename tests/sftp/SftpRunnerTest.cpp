@@ -135,6 +135,14 @@ TEST_F(SftpRunner, CommandsMoveFilesBothWaysAndKeepTheirTimes) {
   EXPECT_EQ(Count(run.log, "mkdir"), std::make_pair(1, 1));
 }
 
+// Files of /proc list as empty yet have content: the reads go on to the real end.
+TEST_F(SftpRunner, AFileLongerThanItsListedSizeIsReadToItsEnd) {
+  const ScriptResult run = Run({"get /proc/version " + Quote(LocalInto(""))});
+  ASSERT_EQ(run.exitCode, 0) << run.log;
+  EXPECT_EQ(ReadFile(Local("version")), ReadFile("/proc/version"));
+  EXPECT_FALSE(ReadFile(Local("version")).empty());
+}
+
 TEST_F(SftpRunner, SynchronizeCopiesOnlyWhatIsMissingOrNewer) {
   Serve("s/old-remote.txt", "remote, older");
   Serve("s/new-remote.txt", "remote, newer");
