@@ -147,6 +147,7 @@ std::string SftpBackend::Open(const OpenTarget& target) {
   Close();
   connection_ = std::make_unique<SshConnection>(target.host, target.port, settings_.timeoutSeconds,
                                                 HostKeyAlgorithmsFor(target.hostKey));
+  const ServerWait wait = Waiting();
   VerifyHostKey(connection_->ServerKey(), target.hostKey);
   connection_->Authenticate(target.user, target.hasPassword ? target.password : std::string());
 
@@ -168,7 +169,15 @@ void SftpBackend::Close() {
   connection_.reset();
 }
 
+ServerWait SftpBackend::Waiting() const {
+  return ServerWait(ssh_get_fd(connection_->session()), settings_.timeoutSeconds);
+}
+
 std::string SftpBackend::Reason() const {
+  if (ServerFellSilent()) {
+    return "Network error: The server has not answered for " +
+           std::to_string(settings_.timeoutSeconds) + " seconds.";
+  }
   if (!connection_->connected()) {
     std::string text = "Network error: Connection to the server was lost.";
     const std::string detail = connection_->LastError();
@@ -194,6 +203,7 @@ void SftpBackend::Fail(const std::string& what) const {
 }
 
 std::string SftpBackend::Canonical(const std::string& path) {
+  const ServerWait wait = Waiting();
   char* real = sftp_canonicalize_path(sftp_, path.c_str());
   if (real == nullptr) Fail("Can't get the real path of '" + path + "'.");
   std::string result = real;
@@ -223,6 +233,7 @@ RemoteEntry SftpBackend::Stat(const std::string& path) {
 }
 
 std::optional<RemoteEntry> SftpBackend::StatIfExists(const std::string& path) {
+  const ServerWait wait = Waiting();
   const Attributes attributes(sftp_stat(sftp_, path.c_str()));
   if (!attributes) {
     if (connection_->connected() && sftp_get_error(sftp_) == SSH_FX_NO_SUCH_FILE) return {};
@@ -235,12 +246,14 @@ std::optional<RemoteEntry> SftpBackend::StatIfExists(const std::string& path) {
 }
 
 std::vector<RemoteEntry> SftpBackend::List(const std::string& folder) {
+  const ServerWait wait = Waiting();
   const std::string identity = Canonical(folder);
   const std::unique_ptr<sftp_dir_struct, DirDeleter> dir(sftp_opendir(sftp_, folder.c_str()));
   if (!dir) Fail("Error listing directory '" + folder + "'.");
   std::vector<RemoteEntry> entries;
   std::vector<RemoteEntry> dots;
   while (const Attributes a{sftp_readdir(sftp_, dir.get())}) {
+    ServerAnswered();
     // libssh hands names over as C strings: a NUL inside one already ends it there.
     const std::string name = a->name != nullptr ? a->name : "";
     if (!IsListableName(name)) {
@@ -264,6 +277,7 @@ std::vector<RemoteEntry> SftpBackend::List(const std::string& folder) {
 
 std::uint64_t SftpBackend::Download(const std::string& remoteFile, const RemoteEntry& file,
                                     const std::filesystem::path& localFile) {
+  const ServerWait wait = Waiting();
   RemoteFile source(sftp_open(sftp_, remoteFile.c_str(), O_RDONLY, 0));
   if (source.get() == nullptr) Fail("Can't open '" + remoteFile + "'.");
   const LocalFd target(::open(localFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
@@ -288,6 +302,7 @@ std::uint64_t SftpBackend::Download(const std::string& remoteFile, const RemoteE
 
 std::uint64_t SftpBackend::Upload(const std::filesystem::path& localFile,
                                   const std::string& remoteFile) {
+  const ServerWait wait = Waiting();
   const LocalFd source(::open(localFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (source.get() < 0 || ::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -314,6 +329,7 @@ std::uint64_t SftpBackend::Upload(const std::filesystem::path& localFile,
 }
 
 void SftpBackend::MakeDirectory(const std::string& folder) {
+  const ServerWait wait = Waiting();
   if (sftp_mkdir(sftp_, folder.c_str(), 0777) != SSH_OK) {
     Fail("Can't create remote directory '" + folder + "'.");
   }

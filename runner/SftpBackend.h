@@ -9,6 +9,7 @@
 
 #include "runner/Backend.h"
 #include "runner/RunnerIni.h"
+#include "runner/ServerSilence.h"
 #include "runner/SshConnection.h"
 
 namespace ferrovane::runner {
@@ -33,6 +34,8 @@ class SftpBackend : public Backend {
   // Throws a RunnerError: `what` failed, and the server's (or the connection's) reason.
   [[noreturn]] void Fail(const std::string& what) const;
   std::string Reason() const;
+  // Arms the time-out for a silent server while it lives.
+  ServerWait Waiting() const;
   std::string Canonical(const std::string& path);
   RemoteEntry EntryFrom(const sftp_attributes_struct& attributes, std::string name) const;
 

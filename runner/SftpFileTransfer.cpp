@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "runner/ServerSilence.h"
+
 namespace ferrovane::runner {
 namespace {
 
@@ -87,6 +89,7 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to,
     while (r.length > 0) {
       const int n = sftp_async_read(file, buffer.data(), r.length, r.id);
       if (n < 0) return fail(TransferResult::Failure::Remote);
+      ServerAnswered();
       if (n == 0) {
         ended = true;
         Drain(file, inFlight, buffer);
@@ -123,6 +126,7 @@ TransferResult WriteRemoteFile(int from, sftp_file file, std::vector<char>& buff
       result.failure = TransferResult::Failure::Remote;
       return result;
     }
+    ServerAnswered();
     result.bytes += static_cast<std::uint64_t>(n);
   }
 }

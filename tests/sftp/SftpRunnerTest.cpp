@@ -254,9 +254,10 @@ TEST_F(SftpRunner, TheServersReasonsEndTheScriptAndNothingIsReportedDone) {
   EXPECT_FALSE(fs::exists(Remote("closed/up.txt")));
 }
 
-// A server that goes away mid-transfer: the file's element and the log say failure, and the
-// script ends there.
-TEST_F(SftpRunner, AServerThatDisappearsMidTransferIsAFailure) {
+// A server that goes away mid-transfer, or falls silent: the file's element and the log say
+// failure, and the script ends there, soon after the silence began.
+TEST_F(SftpRunner, AServerThatDisappearsOrFallsSilentMidTransferIsAFailure) {
+  WriteFile(ini_, "[Runner]\nBackend=sftp\nTimeout=2\n");
   // Sparse: large enough never to finish before the cut, without filling the disk.
   const auto sparse = [](const fs::path& path) {
     MakeFile(path, "");
@@ -265,40 +266,48 @@ TEST_F(SftpRunner, AServerThatDisappearsMidTransferIsAFailure) {
   sparse(Remote("huge.bin"));
   server_->ChownToAccount(work_);
   sparse(Local("huge-up.bin"));
+  const std::string get = "get " + Quote(Remote("huge.bin").string()) + " " + Quote(LocalInto(""));
+  const std::string put =
+      "put " + Quote(Local("huge-up.bin").string()) + " " + Quote(Remote("").string() + "/");
   const struct {
     const char* name;
     std::string command;
     fs::path growing;
     const char* element;
+    bool silent;  // frozen rather than killed
+    const char* reason;
   } cases[] = {
-      {"download", "get " + Quote(Remote("huge.bin").string()) + " " + Quote(LocalInto("")),
-       Local("huge.bin"), "download"},
-      {"upload",
-       "put " + Quote(Local("huge-up.bin").string()) + " " + Quote(Remote("").string() + "/"),
-       Remote("huge-up.bin"), "upload"},
+      {"download, killed", get, Local("huge.bin"), "download", false, "Connection to the server"},
+      {"upload, killed", put, Remote("huge-up.bin"), "upload", false, "Connection to the server"},
+      {"download, silent", get, Local("huge.bin"), "download", true, "not answered for 2 seconds"},
+      {"upload, silent", put, Remote("huge-up.bin"), "upload", true, "not answered for 2 seconds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::atomic<bool> killed = false;
+    fs::remove(c.growing);
+    std::atomic<bool> cut = false;
     std::thread cutter([&] {
       const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       std::error_code ec;
       while (std::chrono::steady_clock::now() < give_up) {
         if (fs::exists(c.growing, ec) && fs::file_size(c.growing, ec) > (8u << 20)) {
-          server_->KillSessions();
-          killed = true;
+          c.silent ? server_->FreezeSessions() : server_->KillSessions();
+          cut = true;
           return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     });
+    const auto start = std::chrono::steady_clock::now();
     const ScriptResult run = Run({c.command, "ls"});
     cutter.join();
-    ASSERT_TRUE(killed) << "the transfer never got going: " << run.log;
+    ASSERT_TRUE(cut) << "the transfer never got going: " << run.log;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(Count(run.log, c.element), std::make_pair(1, 0)) << run.log;
-    EXPECT_TRUE(Has(run.log, "<failure>")) << run.log;
+    EXPECT_TRUE(Has(run.log, c.reason)) << run.log;
     EXPECT_FALSE(Has(run.log, "success=\"true\"")) << run.log;
+    server_->KillSessions();
   }
 }
 

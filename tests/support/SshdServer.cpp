@@ -390,8 +390,7 @@ void SshdServer::ChownToAccount(const fs::path& path) const {
   }
 }
 
-void SshdServer::KillSessions() {
-  if (pid_ <= 0) return;
+std::set<pid_t> SshdServer::StopSessionProcesses() const {
   // Each connection runs in a session of its own (sshd calls setsid), so only the parent links
   // find them. Stop them all before killing any: a killed parent hands its children to init,
   // out of reach, and a stopped one forks no more.
@@ -405,6 +404,16 @@ void SshdServer::KillSessions() {
       }
     }
   }
+  return stopped;
+}
+
+void SshdServer::FreezeSessions() {
+  if (pid_ > 0) StopSessionProcesses();
+}
+
+void SshdServer::KillSessions() {
+  if (pid_ <= 0) return;
+  const std::set<pid_t> stopped = StopSessionProcesses();
   for (const pid_t pid : stopped) kill(pid, SIGKILL);
 
   const auto deadline = std::chrono::steady_clock::now() + 5s;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,11 +66,15 @@ class SshdServer {
   // Kills every connection of this sshd (SIGKILL, as a crash or a cut cable would end them); the
   // listener stays up. Other sshd instances serving the same account are not touched.
   void KillSessions();
+  // Stops every connection's processes without ending them: the server falls silent, as a hung
+  // server or a cable cut without a reset would. Stop() or KillSessions() ends them.
+  void FreezeSessions();
   // Stops the listener and its connections. Idempotent.
   void Stop();
 
  private:
   void PrepareAccount();
+  std::set<pid_t> StopSessionProcesses() const;
   void Launch();
   std::string Config() const;
   std::filesystem::path file(const char* name) const { return dir_ / name; }
