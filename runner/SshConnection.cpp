@@ -13,6 +13,10 @@ struct KeyDeleter {
   void operator()(ssh_key key) const { ssh_key_free(key); }
 };
 
+constexpr const char* kCiphers =
+    "aes256-gcm@openssh.com,aes128-gcm@openssh.com,chacha20-poly1305@openssh.com,aes256-ctr,"
+    "aes192-ctr,aes128-ctr";
+
 std::string WithStop(std::string text) {
   if (!text.empty() && text.back() != '.') text += '.';
   return text;
@@ -45,6 +49,12 @@ SshConnection::SshConnection(const std::string& host, int port, int timeoutSecon
       ssh_options_set(session_, SSH_OPTIONS_NODELAY, &noDelay) == SSH_OK &&
       ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, "/dev/null") == SSH_OK &&
       ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") == SSH_OK;
+  // AES-GCM first, as WinSCP puts AES first: with the processors' AES instructions it costs both
+  // ends the least, and on loopback or a LAN the server's share of that is what limits a
+  // transfer. A list this libssh refuses leaves its own order.
+  for (const auto option : {SSH_OPTIONS_CIPHERS_C_S, SSH_OPTIONS_CIPHERS_S_C}) {
+    ssh_options_set(session_, option, kCiphers);
+  }
   // Only an order of preference: a type this libssh does not know leaves its own order.
   if (!hostKeyTypes.empty()) ssh_options_set(session_, SSH_OPTIONS_HOSTKEYS, hostKeyTypes.c_str());
   if (!optionsSet) {

@@ -1,8 +1,8 @@
 #include "BenchTools.h"
 
+#include <fcntl.h>
 #include <sodium.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -21,28 +22,56 @@ namespace ferrovane::bench {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The peak resident memory of a running process's own image. wait4's figure would not do: a
+// child made by posix_spawn shares its parent's memory until exec, and that peak counts too.
+long PeakKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int Spawn(const std::vector<std::string>& args, long* peakKiB) {
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
   for (std::string& arg : copy) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // What the programs print (sftp's progress lines) is not part of the measurement.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
   int status = 0;
-  struct rusage usage {};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  if (peakKiB == nullptr) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  } else {
+    // Sampled until the end: the image's own high-water mark only grows.
+    *peakKiB = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      *peakKiB = std::max(*peakKiB, PeakKiB(pid));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
-  if (peakKiB != nullptr) *peakKiB = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Timed Time(const std::vector<std::string>& args) {
+Timed Time(const std::vector<std::string>& args, bool samplePeak) {
   ::sync();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ::sync();
   Timed timed;
   const auto start = std::chrono::steady_clock::now();
-  const int rc = Spawn(args, &timed.peakKiB);
+  const int rc = Spawn(args, samplePeak ? &timed.peakKiB : nullptr);
   timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (rc != 0) throw std::runtime_error("failed: " + args[0] + " " + args.back());
   return timed;

@@ -9,15 +9,17 @@ namespace ferrovane::bench {
 
 struct Timed {
   double seconds = 0;
-  long peakKiB = 0;  // the child's peak resident memory
+  long peakKiB = 0;  // the program's peak resident memory
 };
 
-// Runs the command (found on PATH) and waits; -1 when it cannot start or is killed.
+// Runs the command (found on PATH), its output discarded, and waits; -1 when it cannot start or
+// is killed. With `peakKiB`, the program's peak resident memory is sampled while it runs.
 int Spawn(const std::vector<std::string>& args, long* peakKiB = nullptr);
 
 // One run of the command, which must succeed. Dirty pages and the discards of files removed
 // before are settled first, so no side pays for what another left behind.
-Timed Time(const std::vector<std::string>& args);
+// With `samplePeak`, the peak memory is sampled every 2 ms, which may add as much to the time.
+Timed Time(const std::vector<std::string>& args, bool samplePeak = false);
 
 // The command's standard output without trailing newlines; throws when it fails.
 std::string Capture(const std::string& command);

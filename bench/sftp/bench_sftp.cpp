@@ -2,7 +2,7 @@
 // talking to one OpenSSH sshd in the same run: one file of 1 GiB and 5,000 files of 4 KiB, each
 // downloaded and uploaded. `cp` of the same data is the floor. Both clients keep modification
 // times (the runner always does, as WinSCP does; sftp is given -p), so both do the same work.
-// Each client runs three times, alternating; the fastest run counts.
+// Each client runs five times, alternating; the fastest run counts.
 
 #include <sodium.h>
 
@@ -24,7 +24,7 @@ using namespace ferrovane::bench;
 using ferrovane::test::SshdServer;
 
 constexpr double kTarget = 1.0;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 std::size_t FilesBelow(const fs::path& root) {
   std::size_t n = 0;
@@ -89,7 +89,7 @@ class Bench {
         const int side = (i + round) % 3;  // each goes first, second and last once
         for (const fs::path& target : c.targets) ClearTarget(target);
         HandOver();
-        const Timed run = Time(*commands[side]);
+        const Timed run = Time(*commands[side], side != 2);
         if (const std::size_t n = FilesBelow(c.targets[side]); n != c.files) {
           throw std::runtime_error(c.name + ": a run left " + std::to_string(n) + " files in " +
                                    c.targets[side].string());
@@ -101,8 +101,9 @@ class Bench {
     std::printf("bench %s: ratio=%.2f target=%.1f (%.3fs vs %.3fs; cp %.3fs)\n", c.name.c_str(),
                 best[0].seconds / best[1].seconds, kTarget, best[0].seconds, best[1].seconds,
                 best[2].seconds);
-    std::printf("  peak memory: runner %.1f MiB, sftp %.1f MiB\n", best[0].peakKiB / 1024.0,
-                best[1].peakKiB / 1024.0);
+    std::printf(
+        "  peak memory of the fastest runs: runner %.1f MiB, sftp %.1f MiB (its ssh apart)\n",
+        best[0].peakKiB / 1024.0, best[1].peakKiB / 1024.0);
     std::fflush(stdout);
   }
 
