@@ -1,7 +1,9 @@
 #include "platform/OwnerOnlyFile.h"
 
-#include <sddl.h>
+// <windows.h> first, in a block of its own so that include sorting cannot move it.
 #include <windows.h>
+
+#include <sddl.h>
 
 #include <memory>
 #include <stdexcept>

@@ -1,7 +1,9 @@
 #include "platform/Process.h"
 
-#include <shellapi.h>
+// <windows.h> first, in a block of its own so that include sorting cannot move it.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include "platform/win32/Wide.h"
 
