@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "browser/ListingScan.h"
+#include "platform/LocalPath.h"
 #include "platform/TextFile.h"
 
 namespace ferrovane::browser {
@@ -123,22 +124,22 @@ std::vector<ByteRange> DotEntryRanges(std::string_view text) {
 
 // --- Reading and writing the file ---
 
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error("Cannot open file \"" + path.string() + "\".");
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(platform::LocalPath(path), std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("Cannot open file \"" + path + "\".");
   const std::streamsize size = in.tellg();
   std::string bytes(static_cast<std::size_t>(std::max<std::streamsize>(size, 0)), '\0');
   in.seekg(0);
   if (!in.read(bytes.data(), size)) {
-    throw std::runtime_error("Cannot read file \"" + path.string() + "\".");
+    throw std::runtime_error("Cannot read file \"" + path + "\".");
   }
   return bytes;
 }
 
 // Writes `bytes` but for the given ascending, disjoint ranges.
-void WriteBytesExcept(const std::filesystem::path& path, std::string_view bytes,
+void WriteBytesExcept(const std::string& path, std::string_view bytes,
                       const std::vector<ByteRange>& skipped) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(platform::LocalPath(path), std::ios::binary | std::ios::trunc);
   std::size_t from = 0;
   const auto put = [&](std::size_t to) {
     out.write(bytes.data() + from, static_cast<std::streamsize>(to - from));
@@ -149,7 +150,7 @@ void WriteBytesExcept(const std::filesystem::path& path, std::string_view bytes,
   }
   put(bytes.size());
   if (!out || !out.flush()) {
-    throw std::runtime_error("Cannot write file \"" + path.string() + "\".");
+    throw std::runtime_error("Cannot write file \"" + path + "\".");
   }
 }
 
@@ -217,7 +218,7 @@ struct EditedLog {
 // Reads the log as UTF-8 text of CR LF lines. A log the runner or WinSCP wrote (UTF-8, CR LF)
 // is used as read, without splitting it into lines: for a large folder that split is most of the
 // cost. Any other log goes through the text-file decoding, which gives the same result.
-EditedLog ReadLogText(const std::filesystem::path& logfile, bool edit) {
+EditedLog ReadLogText(const std::string& logfile, bool edit) {
   EditedLog log{ReadBytes(logfile), 0};
   const std::string_view bytes = log.text;
   if (bytes.starts_with(kUtf8Bom)) log.offset = kUtf8Bom.size();
@@ -243,7 +244,8 @@ EditedLog ReadLogText(const std::filesystem::path& logfile, bool edit) {
   EditedLog decoded{platform::EncodeTextLines(lines.lines, platform::TextEncoding::Utf8), 0};
   if (edit) {
     RemoveDotEntry(decoded.text);
-    platform::WriteTextLines(logfile, SplitCrLfLines(decoded.text), lines.encoding);
+    platform::WriteTextLines(platform::LocalPath(logfile), SplitCrLfLines(decoded.text),
+                             lines.encoding);
   }
   return decoded;
 }
@@ -339,7 +341,7 @@ bool RemoveDotEntry(std::string& text) {
   return !entries.empty();
 }
 
-void EditLogFile(const std::filesystem::path& logfile) {
+void EditLogFile(const std::string& logfile) {
   ReadLogText(logfile, true);
 }
 
@@ -351,12 +353,12 @@ RemoteListing ParseListingDocument(std::string_view xml, std::string_view source
   return ParseInPlace(std::string(xml), 0, source, false);
 }
 
-RemoteListing ReadListingLog(const std::filesystem::path& logfile) {
-  return ParseLog(ReadLogText(logfile, false), logfile.string());
+RemoteListing ReadListingLog(const std::string& logfile) {
+  return ParseLog(ReadLogText(logfile, false), logfile);
 }
 
-RemoteListing EditAndReadListingLog(const std::filesystem::path& logfile) {
-  return ParseLog(ReadLogText(logfile, true), logfile.string());
+RemoteListing EditAndReadListingLog(const std::string& logfile) {
+  return ParseLog(ReadLogText(logfile, true), logfile);
 }
 
 }  // namespace ferrovane::browser

@@ -1,8 +1,8 @@
 #pragma once
 // The listing log of an "ls" run: removing the listed folder's own entry from it on disk, and
-// reading its entries into rows for the remote list.
+// reading its entries into rows for the remote list. Log paths are UTF-8, as every local path in
+// the program.
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,7 +37,7 @@ struct RemoteListing {
 // remaining lines back in the encoding the file was read in, each ended by CR LF. A log without
 // such an entry is written back with the same lines. Throws std::runtime_error when the file cannot
 // be read or written.
-void EditLogFile(const std::filesystem::path& logfile);
+void EditLogFile(const std::string& logfile);
 
 // The same on text in memory whose every line is ended by CR LF; returns whether anything was
 // removed.
@@ -46,7 +46,7 @@ bool RemoveDotEntry(std::string& text);
 // Reads the entries of the first <files> of the first <ls> under the root element. Missing
 // elements and attributes read as empty; a missing <ls> or <files> gives no entries. Throws
 // std::runtime_error with the parser's message when the file is missing or not well-formed.
-RemoteListing ReadListingLog(const std::filesystem::path& logfile);
+RemoteListing ReadListingLog(const std::string& logfile);
 
 // The same on a UTF-8 text in memory; `source` names it in error messages.
 RemoteListing ParseListingLog(std::string_view xml, std::string_view source = "listing log");
@@ -56,6 +56,6 @@ RemoteListing ParseListingLog(std::string_view xml, std::string_view source = "l
 RemoteListing ParseListingDocument(std::string_view xml, std::string_view source = "listing log");
 
 // EditLogFile followed by ReadListingLog, parsing the edited text without reading the file again.
-RemoteListing EditAndReadListingLog(const std::filesystem::path& logfile);
+RemoteListing EditAndReadListingLog(const std::string& logfile);
 
 }  // namespace ferrovane::browser

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/FileOps.h"
+#include "platform/LocalPath.h"
 #include "platform/OwnerOnlyFile.h"
 #include "platform/ProgramFile.h"
 #include "platform/SecretProtection.h"
@@ -114,8 +115,9 @@ std::string Serialize(const pugi::xml_document& doc) {
 // absent would let a later save replace the user's settings with a nearly empty file.
 bool ReadBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
+  const std::filesystem::path file = platform::LocalPath(path);
   std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
   if (status.type() == std::filesystem::file_type::not_found) return false;
   auto fail = [&](const std::string& reason) {
     throw ConfigFileError("Cannot read the settings file \"" + path + "\": " + reason + ".");
@@ -123,7 +125,7 @@ bool ReadBytes(const std::string& path, std::string& bytes) {
   if (ec) fail(ec.message());
   if (std::filesystem::is_directory(status)) fail("it is a folder");
   errno = 0;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) fail(errno != 0 ? std::strerror(errno) : "it cannot be opened");
   try {
     // libstdc++ reports a read error by throwing from the stream buffer.

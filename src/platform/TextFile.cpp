@@ -1,10 +1,19 @@
 #include "platform/TextFile.h"
 
+#ifdef _WIN32
+// <windows.h> first, in a block of its own so that include sorting cannot move it.
+#include <windows.h>
+#endif
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/LocalPath.h"
 #include "platform/Unicode.h"
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
+#endif
 
 namespace ferrovane::platform {
 namespace {
@@ -68,6 +77,55 @@ std::string Utf8ToUtf16(std::string_view text, bool bigEndian) {
   return out;
 }
 
+// 8-bit text without byte-order mark that is not UTF-8 is in the system's legacy code page: the
+// ANSI code page on Windows (what its programs write such text in), Latin-1 elsewhere.
+std::string AnsiToUtf8(std::string_view bytes) {
+#ifdef _WIN32
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), n);
+  return ToUtf8(wide);
+#else
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) AppendUtf8(text, static_cast<unsigned char>(c));
+  return text;
+#endif
+}
+
+// What the code page cannot hold becomes "?".
+std::string Utf8ToAnsi(std::string_view text) {
+#ifdef _WIN32
+  if (text.empty()) return {};
+  const std::wstring wide = ToWide(text);
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
+  return out;
+#else
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+    } else {
+      const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+      char32_t cp = c & (0x3F >> extra);
+      for (int k = 1; k <= extra && i + k < text.size(); ++k) {
+        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      }
+      out.push_back(cp < 0x100 ? static_cast<char>(cp) : '?');
+      i += extra + 1;
+    }
+  }
+  return out;
+#endif
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -109,17 +167,14 @@ TextLines DecodeTextLines(const std::string& bytes) {
     result.lines = SplitLines(view);
   } else {
     result.encoding = TextEncoding::Ansi;
-    std::string text;
-    text.reserve(view.size());
-    for (const char c : view) AppendUtf8(text, static_cast<unsigned char>(c));
-    result.lines = SplitLines(text);
+    result.lines = SplitLines(AnsiToUtf8(view));
   }
   return result;
 }
 
 TextLines ReadTextLines(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file \"" + path.string() + "\".");
+  if (!in) throw std::runtime_error("Cannot open file \"" + PathText(path) + "\".");
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   return DecodeTextLines(bytes);
 }
@@ -137,25 +192,8 @@ std::string EncodeTextLines(const std::vector<std::string>& lines, TextEncoding 
       return "\xFF\xFE" + Utf8ToUtf16(text, false);
     case TextEncoding::Utf16BE:
       return "\xFE\xFF" + Utf8ToUtf16(text, true);
-    case TextEncoding::Ansi: {
-      std::string out;
-      for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-          out.push_back(static_cast<char>(c));
-          ++i;
-        } else {
-          const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-          char32_t cp = c & (0x3F >> extra);
-          for (int k = 1; k <= extra && i + k < text.size(); ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-          }
-          out.push_back(cp < 0x100 ? static_cast<char>(cp) : '?');
-          i += extra + 1;
-        }
-      }
-      return out;
-    }
+    case TextEncoding::Ansi:
+      return Utf8ToAnsi(text);
     case TextEncoding::Utf8:
       break;
   }
@@ -168,7 +206,7 @@ void WriteTextLines(const std::filesystem::path& path, const std::vector<std::st
   const std::string bytes = EncodeTextLines(lines, encoding);
   if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
       !out.flush()) {
-    throw std::runtime_error("Cannot write file \"" + path.string() + "\".");
+    throw std::runtime_error("Cannot write file \"" + PathText(path) + "\".");
   }
 }
 

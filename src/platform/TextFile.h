@@ -9,11 +9,11 @@
 namespace ferrovane::platform {
 
 enum class TextEncoding {
-  Utf8Bom,   // UTF-8 with byte-order mark
-  Utf16LE,   // with byte-order mark
-  Utf16BE,   // with byte-order mark
-  Utf8,      // no byte-order mark, valid UTF-8 (what the runner writes)
-  Ansi,      // no byte-order mark, not valid UTF-8: the legacy 8-bit code page (Latin-1 here)
+  Utf8Bom,  // UTF-8 with byte-order mark
+  Utf16LE,  // with byte-order mark
+  Utf16BE,  // with byte-order mark
+  Utf8,     // no byte-order mark, valid UTF-8 (what the runner writes)
+  Ansi,     // no byte-order mark, not valid UTF-8: the ANSI code page on Windows, else Latin-1
 };
 
 struct TextLines {

@@ -13,6 +13,7 @@
 
 #include "config/SettingsRows.h"
 #include "config/ui/Tsettingsfrm.h"
+#include "platform/LocalPath.h"
 #include "platform/ProgramFile.h"
 #include "shell/Taboutfrm.h"
 #include "shell/Windows.h"
@@ -187,7 +188,7 @@ void TForm1::FormCreate() {
     return;
   }
   MyXML = std::make_unique<TXMLConfig>(FEnvironment.settingsFile);
-  if (!std::filesystem::exists(FEnvironment.settingsFile)) {
+  if (!std::filesystem::exists(platform::LocalPath(FEnvironment.settingsFile))) {
     FModal.ShowMessage(kNoSettingsFile);
     return;
   }

@@ -9,12 +9,12 @@
 #include <filesystem>
 
 #include "platform/DirectoryChanges.h"
+#include "platform/LocalPath.h"
 #include "shell/ReportFileChange.h"
 #include "shell/TForm1.h"
 #include "transfer/TransferTexts.h"
 #include "watch/WatchThread.h"
 #include "winscp/LocalName.h"
-#include "winscp/LocalPath.h"
 #include "winscp/LogReading.h"
 
 namespace ferrovane {
@@ -83,7 +83,7 @@ transfer::RunOutcome TForm1::RunTransfer(const std::string& scriptName,
   // The log of an earlier run must not speak for this one.
   const std::string log = ScriptFolder + logName;
   std::error_code ec;
-  std::filesystem::remove(LocalPath(log), ec);
+  std::filesystem::remove(platform::LocalPath(log), ec);
   return ReadRunOutcome(RunScript(scriptName, logName), log);
 }
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "winscp/LocalPath.h"
+#include "platform/LocalPath.h"
 #include "winscp/LogReading.h"
 
 namespace ferrovane::transfer {
@@ -11,7 +11,7 @@ RunOutcome ReadRunOutcome(const platform::ProcessOutcome& run, const std::string
   if (!run.started) return RunOutcome::NotRun;
   if (run.result < 0) return RunOutcome::Failed;
   std::error_code ec;
-  if (!std::filesystem::exists(LocalPath(logPath), ec)) return RunOutcome::Failed;
+  if (!std::filesystem::exists(platform::LocalPath(logPath), ec)) return RunOutcome::Failed;
   return LogReportsSuccess(logPath) ? RunOutcome::Succeeded : RunOutcome::Failed;
 }
 

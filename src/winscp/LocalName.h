@@ -6,11 +6,11 @@
 
 #include <string_view>
 
-#include "winscp/LocalPath.h"
+#include "platform/LocalPath.h"
 
 namespace ferrovane {
 
-inline constexpr bool kWindowsPathRules = kNativeSeparator == '\\';
+inline constexpr bool kWindowsPathRules = platform::kNativeSeparator == '\\';
 
 // Not "", "." or "..", and without "/"; under the Windows rules also without "\" (a separator
 // there too) or ":" (a drive, or an alternate data stream).

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/LocalPath.h"
 #include "platform/TextFile.h"
 #include "platform/Unicode.h"
-#include "winscp/LocalPath.h"
 
 namespace ferrovane {
 namespace {
@@ -104,7 +104,7 @@ bool HoldsFailureElement(std::string_view line) {
 }  // namespace
 
 std::string ReadCurrentRemoteFolder(const std::string& path, Modal& modal) {
-  const auto lines = platform::ReadTextLines(LocalPath(path)).lines;
+  const auto lines = platform::ReadTextLines(platform::LocalPath(path)).lines;
   std::string result;
   bool root = false;
   for (const auto& line : lines) {
@@ -125,7 +125,7 @@ std::string ReadCurrentRemoteFolder(const std::string& path, Modal& modal) {
 
 bool LogReportsSuccess(const std::string& path) {
   bool success = false;
-  for (const auto& line : platform::ReadTextLines(LocalPath(path)).lines) {
+  for (const auto& line : platform::ReadTextLines(platform::LocalPath(path)).lines) {
     if (line.find(kFailed) != std::string::npos || HoldsFailureElement(line)) return false;
     if (line.find(kSuccess) != std::string::npos) success = true;
   }

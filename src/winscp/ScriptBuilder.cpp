@@ -6,14 +6,17 @@
 #include <stdexcept>
 
 #include "config/TypedInteger.h"
+#include "platform/LocalPath.h"
 #include "platform/OwnerOnlyFile.h"
 #include "platform/TextFile.h"
 #include "winscp/FileMask.h"
 #include "winscp/LocalName.h"
-#include "winscp/LocalPath.h"
 
 namespace ferrovane {
 namespace {
+
+using platform::kNativeSeparator;
+using platform::LocalPath;
 
 bool IsUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -332,13 +335,12 @@ bool CreateScriptMultipleFolders(const ScriptSettings& settings, Modal& modal,
     if (!script.Accepts({LocalFolder}, FolderList)) return script.Fail();
     script.Opening();
     for (const auto& entry : FolderList) {
-      const std::string existing = BelowLocalFolder(LocalFolder, entry);
+      const std::string local = BelowLocalFolder(LocalFolder, ToLocalSeparators(entry));
       std::error_code ec;
-      if (std::filesystem::is_directory(LocalPath(existing), ec)) {
-        modal.ShowMessage(existing + " already exists! Please use Synchronize!");
+      if (std::filesystem::is_directory(LocalPath(local), ec)) {
+        modal.ShowMessage(local + " already exists! Please use Synchronize!");
         continue;
       }
-      const std::string local = BelowLocalFolder(LocalFolder, ToLocalSeparators(entry));
       if (!HasOnlyPlainLocalNames(entry) || !MakeFolder(local)) {
         modal.ShowMessage("Could not create " + local);
         continue;

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "platform/CommandLine.h"
+#include "platform/LocalPath.h"
 #include "platform/Process.h"
-#include "winscp/LocalPath.h"
 
 namespace ferrovane {
 namespace {
@@ -35,7 +35,7 @@ platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& 
       std::error_code ec;
       std::filesystem::remove(path, ec);
     }
-  } removeScript{LocalPath(paths.ScriptFolder + scriptName)};
+  } removeScript{platform::LocalPath(paths.ScriptFolder + scriptName)};
   return platform::StartAndWait("open", paths.WinSCPEx,
                                 BuildParameterString(paths, scriptName, logName),
                                 paths.ScriptFolder, platform::kShowNormal, true, pumpEvents);
@@ -44,7 +44,7 @@ platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& 
 void RemoveStaleScripts(const std::string& ScriptFolder) {
   for (const auto name : kScriptNames) {
     std::error_code ec;
-    std::filesystem::remove(LocalPath(ScriptFolder + std::string(name)), ec);
+    std::filesystem::remove(platform::LocalPath(ScriptFolder + std::string(name)), ec);
   }
 }
 

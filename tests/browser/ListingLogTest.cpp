@@ -1,12 +1,19 @@
 #include "browser/ListingLog.h"
 
+#ifdef _WIN32
+// <windows.h> first, in a block of its own so that include sorting cannot move it.
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
+#include "platform/LocalPath.h"
 
 namespace ferrovane::browser {
 namespace {
@@ -93,11 +100,12 @@ class EditLogFileTest : public ::testing::Test {
  protected:
   std::string Edit(const std::string& bytes) {
     WriteFile(log_, bytes);
-    EditLogFile(log_);
+    EditLogFile(logName_);
     return ReadFile(log_);
   }
   test::TempDir dir_;
   std::filesystem::path log_ = dir_ / "logremfldr.xml";
+  std::string logName_ = platform::PathText(log_);  // as the program names it: UTF-8
 };
 
 TEST_F(EditLogFileTest, RemovesExactlyTheDotEntryWhateverItsLength) {
@@ -161,10 +169,41 @@ TEST_F(EditLogFileTest, KeepsTheEncodingAndEndsEveryLineWithCrLf) {
   std::vector<std::string> accented = kFile;
   accented[1] = "        <filename value=\"\xE9.txt\" />";
   WriteFile(log_, utf16(Crlf(Log({kDotSix, accented}))));
-  const RemoteListing listing = EditAndReadListingLog(log_);
+  const RemoteListing listing = EditAndReadListingLog(logName_);
   EXPECT_EQ(ReadFile(log_), utf16(Crlf(Log({accented}))));
   ASSERT_EQ(listing.entries.size(), 1u);
   EXPECT_EQ(listing.entries[0].name, "\xC3\xA9.txt");
+}
+
+// A log without byte-order mark that is no UTF-8 is in the system's legacy code page, and is
+// written back in it. 0x80 tells them apart: the euro sign in Windows' code page 1252, a control
+// character in Latin-1.
+TEST_F(EditLogFileTest, LegacyCodePageLogIsReadAndWrittenBackInIt) {
+#ifdef _WIN32
+  if (GetACP() != 1252) GTEST_SKIP() << "the bytes are chosen for code page 1252";
+  const std::string euro = "\xE2\x82\xAC";
+#else
+  const std::string euro = "\xC2\x80";
+#endif
+  std::vector<std::string> priced = kFile;
+  priced[1] = "        <filename value=\"\x80 \xE9.txt\" />";
+  WriteFile(log_, Crlf(Log({kDotSix, priced})));
+  const RemoteListing listing = EditAndReadListingLog(logName_);
+  ASSERT_EQ(listing.entries.size(), 1u);
+  EXPECT_EQ(listing.entries[0].name, euro + " \xC3\xA9.txt");
+  EXPECT_EQ(ReadFile(log_), Crlf(Log({priced})));
+}
+
+// Log paths are UTF-8 whatever the letters of their folders.
+TEST_F(EditLogFileTest, LogInAFolderNamedWithNonAsciiLettersIsReadAndEdited) {
+  const std::filesystem::path folder = dir_.path() / std::filesystem::path(u8"Ünïcødé ü Ω");
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path log = folder / "logremfldr.xml";
+  WriteFile(log, Crlf(Log({kDotEight, kParent, kFile})));
+  const std::string name = platform::PathText(log);
+  EXPECT_EQ(ReadListingLog(name).entries.size(), 3u);
+  EXPECT_EQ(EditAndReadListingLog(name).entries.size(), 2u);
+  EXPECT_EQ(ReadFile(log), Crlf(Log({kParent, kFile})));
 }
 
 TEST(ParseListingLogTest, RowsInLogOrderWithTheirColumns) {
@@ -239,12 +278,13 @@ TEST(ParseListingLogTest, MissingListingGivesNoEntriesAndBrokenXmlThrows) {
 
 TEST(ReadListingLogTest, MissingFileThrowsAndEditAndReadEditsTheFile) {
   test::TempDir dir;
-  EXPECT_THROW(ReadListingLog(dir / "none.xml"), std::runtime_error);
-  EXPECT_THROW(EditLogFile(dir / "none.xml"), std::runtime_error);
+  const std::string none = platform::PathText(dir / "none.xml");
+  EXPECT_THROW(ReadListingLog(none), std::runtime_error);
+  EXPECT_THROW(EditLogFile(none), std::runtime_error);
 
   const auto log = dir / "logremfldr.xml";
   WriteFile(log, Crlf(Log({kDotEight, kParent, kFile})));
-  const RemoteListing listing = EditAndReadListingLog(log);
+  const RemoteListing listing = EditAndReadListingLog(platform::PathText(log));
   ASSERT_EQ(listing.entries.size(), 2u);
   EXPECT_EQ(listing.entries[0].name, "..");
   EXPECT_EQ(ReadFile(log), Crlf(Log({kParent, kFile})));

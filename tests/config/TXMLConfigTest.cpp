@@ -1,18 +1,27 @@
 #include "config/TXMLConfig.h"
 
-#include <gtest/gtest.h>
+#ifdef _WIN32
+// <windows.h> first, in a block of its own so that include sorting cannot move it.
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <pugixml.hpp>
 
+#include "OwnerOnlyAccess.h"
 #include "TempDir.h"
+#include "Wine.h"
+#include "platform/LocalPath.h"
 #include "platform/SecretProtection.h"
 
 namespace ferrovane {
@@ -21,6 +30,31 @@ namespace {
 namespace fs = std::filesystem;
 using test::ReadFile;
 using test::WriteFile;
+
+#ifdef _WIN32
+
+::testing::AssertionResult OwnerOnly(const std::string& path) {
+  return test::IsOwnerOnly(platform::LocalPath(path));
+}
+
+// Holds the file open, sharing what `share` allows, until the end of the scope.
+class OpenFile {
+ public:
+  OpenFile(const std::string& path, DWORD share)
+      : handle_(CreateFileW(platform::LocalPath(path).c_str(), GENERIC_READ, share, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~OpenFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+#else
 
 // Runs `check` as an unprivileged account, since root reads a file whatever its mode: in a child
 // process switched to "nobody" when running as root. Gives what `check` reports (empty when all
@@ -54,14 +88,21 @@ std::optional<std::string> AsUnprivileged(const std::function<std::string()>& ch
   return report;
 }
 
-mode_t ModeOf(const std::string& path) {
+::testing::AssertionResult OwnerOnly(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  if (stat(path.c_str(), &st) != 0) return ::testing::AssertionFailure() << path << " is missing";
+  if ((st.st_mode & 07777) != 0600) {
+    return ::testing::AssertionFailure()
+           << path << " has mode " << std::oct << (st.st_mode & 07777);
+  }
+  return ::testing::AssertionSuccess();
 }
+
+#endif
 
 class TXMLConfigTest : public ::testing::Test {
  protected:
-  std::string file() const { return (dir_ / "Ferrovane.xml").string(); }
+  std::string file() const { return platform::PathText(dir_ / "Ferrovane.xml"); }
   std::string backup() const { return file() + ".bak"; }
   test::TempDir dir_;
 };
@@ -208,20 +249,54 @@ TEST_F(TXMLConfigTest, ClearPasswordIsWrittenProtectedAndNoClearCopyIsKept) {
     EXPECT_EQ(TXMLConfig(path).ReadString("ConnData", "Password", ""), "old clear") << path;
   }
   EXPECT_EQ(TXMLConfig(backup()).ReadString("ConnData", "UserName", ""), "anna");
-  EXPECT_EQ(ModeOf(backup()), 0600u);
 
-  const std::string fresh = (dir_ / "New.xml").string();
+  const std::string fresh = platform::PathText(dir_ / "New.xml");
   TXMLConfig created(fresh);
   created.WriteString("A", "k", "1");
   created.Save();
   created.WriteString("A", "k", "2");
   created.Save();
-  EXPECT_EQ(ModeOf(fresh), 0600u);
-  EXPECT_EQ(ModeOf(fresh + ".bak"), 0600u);
+
+#ifdef _WIN32
+  if (test::RunningUnderWine()) GTEST_SKIP() << test::kWineKeepsNoFileAcl;
+#endif
+  EXPECT_TRUE(OwnerOnly(backup()));
+  EXPECT_TRUE(OwnerOnly(fresh));
+  EXPECT_TRUE(OwnerOnly(fresh + ".bak"));
+}
+
+// What a file that cannot be read must never lead to, with `lock` and `unlock` taking its read
+// access away and giving it back. Gives what went wrong; empty when all held.
+std::string CheckUnreadableFile(const std::string& file, const std::string& backup,
+                                const std::function<void()>& lock,
+                                const std::function<void()>& unlock) {
+  const std::string original = "<Configuration><ConnData UserName=\"anna\"/></Configuration>";
+  WriteFile(platform::LocalPath(file), original);
+  lock();
+  try {
+    TXMLConfig store(file);
+    return "loaded an unreadable file as empty";
+  } catch (const ConfigFileError& e) {
+    if (std::string(e.what()).find(file) == std::string::npos) return e.what();
+  }
+  unlock();
+  TXMLConfig store(file);
+  store.WriteInteger("Form", "Width", 10);
+  lock();
+  try {
+    store.Save();
+    return "saved over a file it could not read";
+  } catch (const ConfigFileError&) {
+  }
+  unlock();
+  if (ReadFile(platform::LocalPath(file)) != original) return "the file was replaced";
+  if (fs::exists(platform::LocalPath(backup))) return "a backup was made";
+  if (!store.Modified()) return "the store lost its change";
+  return "";
 }
 
 TEST_F(TXMLConfigTest, FileThatExistsButCannotBeReadIsAnErrorAndNeverReplaced) {
-  fs::create_directory(file());  // an I/O error even root meets
+  fs::create_directory(platform::LocalPath(file()));  // an I/O error even root meets
   try {
     TXMLConfig store(file());
     FAIL() << "an unreadable file must not give an empty store";
@@ -230,36 +305,29 @@ TEST_F(TXMLConfigTest, FileThatExistsButCannotBeReadIsAnErrorAndNeverReplaced) {
               std::string::npos)
         << e.what();
   }
-  fs::remove(file());
+  fs::remove(platform::LocalPath(file()));
 
+#ifdef _WIN32
+  // Another program holding the file open without sharing it.
+  std::optional<OpenFile> holder;
+  EXPECT_EQ(CheckUnreadableFile(
+                file(), backup(),
+                [&] {
+                  holder.emplace(file(), 0);
+                  ASSERT_TRUE(holder->open());
+                },
+                [&] { holder.reset(); }),
+            "");
+#else
   fs::permissions(dir_.path(), fs::perms::all);
-  const auto report = AsUnprivileged([this]() -> std::string {
-    const std::string original = "<Configuration><ConnData UserName=\"anna\"/></Configuration>";
-    WriteFile(file(), original);
-    chmod(file().c_str(), 0);
-    try {
-      TXMLConfig store(file());
-      return "loaded an unreadable file as empty";
-    } catch (const ConfigFileError& e) {
-      if (std::string(e.what()).find(file()) == std::string::npos) return e.what();
-    }
-    chmod(file().c_str(), 0600);
-    TXMLConfig store(file());
-    store.WriteInteger("Form", "Width", 10);
-    chmod(file().c_str(), 0);
-    try {
-      store.Save();
-      return "saved over a file it could not read";
-    } catch (const ConfigFileError&) {
-    }
-    chmod(file().c_str(), 0600);
-    if (ReadFile(file()) != original) return "the file was replaced";
-    if (fs::exists(backup())) return "a backup was made";
-    if (!store.Modified()) return "the store lost its change";
-    return "";
+  const auto report = AsUnprivileged([this] {
+    return CheckUnreadableFile(
+        file(), backup(), [this] { chmod(file().c_str(), 0); },
+        [this] { chmod(file().c_str(), 0600); });
   });
   if (!report) GTEST_SKIP() << "no unprivileged account to test a file without read permission";
   EXPECT_EQ(*report, "");
+#endif
 }
 
 TEST_F(TXMLConfigTest, FileChangedOnDiskThatNoLongerParsesIsLeftAsItIs) {
@@ -298,7 +366,7 @@ TEST_F(TXMLConfigTest, MalformedFileFailsWithTheParsersError) {
   }
 }
 
-// A file-size limit makes the write fail even for root: the old file must survive whole.
+// The old file must survive a failed write whole.
 TEST_F(TXMLConfigTest, FailedWriteKeepsTheOldFileAndTheStoreModified) {
   {
     TXMLConfig store(file());
@@ -310,6 +378,15 @@ TEST_F(TXMLConfigTest, FailedWriteKeepsTheOldFileAndTheStoreModified) {
   store.SetBackup(false);
   store.WriteString("ConnData", "HostName", std::string(5000, 'h'));
 
+#ifdef _WIN32
+  {
+    // A reader that does not share deletion keeps the file from being replaced.
+    const OpenFile reader(file(), FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(reader.open());
+    EXPECT_THROW(store.Save(), std::runtime_error);
+  }
+#else
+  // A file-size limit makes the write fail even for root.
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -319,6 +396,7 @@ TEST_F(TXMLConfigTest, FailedWriteKeepsTheOldFileAndTheStoreModified) {
   EXPECT_THROW(store.Save(), std::runtime_error);
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
+#endif
 
   EXPECT_TRUE(store.Modified());
   EXPECT_EQ(ReadFile(file()), before);
@@ -328,6 +406,26 @@ TEST_F(TXMLConfigTest, FailedWriteKeepsTheOldFileAndTheStoreModified) {
   store.Save();  // tries again once it can
   EXPECT_FALSE(store.Modified());
   EXPECT_EQ(TXMLConfig(file()).ReadString("ConnData", "HostName", ""), std::string(5000, 'h'));
+}
+
+// The path is UTF-8 text whatever the letters of its folders; a settings file the store did not
+// find would be replaced by one holding only what was written since.
+TEST_F(TXMLConfigTest, SettingsInAFolderNamedWithNonAsciiLettersAreReadAndKept) {
+  const fs::path folder = dir_.path() / fs::path(u8"Ünïcødé ü Ω");
+  fs::create_directory(folder);
+  WriteFile(folder / "Ferrovane.xml",
+            "<Configuration><ConnData UserName=\"anna\"/></Configuration>");
+  const std::string path = platform::PathText(folder / "Ferrovane.xml");
+  {
+    TXMLConfig store(path);
+    EXPECT_EQ(store.ReadString("ConnData", "UserName", ""), "anna");
+    store.WriteInteger("Form", "Width", 800);
+    store.Save();
+  }
+  TXMLConfig saved(path);
+  EXPECT_EQ(saved.ReadString("ConnData", "UserName", ""), "anna");
+  EXPECT_EQ(saved.ReadInteger("Form", "Width", 0), 800);
+  EXPECT_NE(ReadFile(folder / "Ferrovane.xml.bak").find("anna"), std::string::npos);
 }
 
 TEST_F(TXMLConfigTest, TwoStoresOnOneFileKeepEachOthersSavedChanges) {

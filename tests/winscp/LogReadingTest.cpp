@@ -1,5 +1,10 @@
 #include "winscp/LogReading.h"
 
+#ifdef _WIN32
+// <windows.h> first, in a block of its own so that include sorting cannot move it.
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -134,6 +139,20 @@ TEST_F(LogReadingTest, TakesTheEncodingFromTheByteOrderMarkElseFromTheBytes) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ReadCurrentRemoteFolder(Write(c.bytes), modal), cafe);
   }
+  EXPECT_EQ(modal.messages, Lines{});
+}
+
+// 0x80 tells the legacy code pages apart: the euro sign in Windows' code page 1252, a control
+// character in Latin-1.
+TEST_F(LogReadingTest, TextThatIsNoUtf8IsReadInTheSystemsLegacyCodePage) {
+#ifdef _WIN32
+  if (GetACP() != 1252) GTEST_SKIP() << "the bytes are chosen for code page 1252";
+  const std::string euro = "\xE2\x82\xAC";
+#else
+  const std::string euro = "\xC2\x80";
+#endif
+  const std::string log = Join({R"(<?xml version="1.0"?>)", Destination("/\x80 caf\xE9/x")});
+  EXPECT_EQ(ReadCurrentRemoteFolder(Write(log), modal), euro + " caf\xC3\xA9/x");
   EXPECT_EQ(modal.messages, Lines{});
 }
 

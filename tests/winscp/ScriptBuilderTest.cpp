@@ -1,7 +1,10 @@
 #include "winscp/ScriptBuilder.h"
 
-#include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -9,8 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "OwnerOnlyAccess.h"
 #include "ScriptedModal.h"
 #include "TempDir.h"
+#include "Wine.h"
+#include "platform/LocalPath.h"
 
 namespace ferrovane {
 namespace {
@@ -36,6 +42,12 @@ std::string Replace(std::string text, const std::string& from, const std::string
     text.replace(at, from.size(), to);
   }
   return text;
+}
+
+// An expected text with {L} for the local folder and {/} for the native separator: local paths
+// the builders make up use it, while a local folder keeps the separators it was given.
+std::string Local(const std::string& text, const std::string& L) {
+  return Replace(Replace(text, "{L}", L), "{/}", std::string(1, platform::kNativeSeparator));
 }
 
 // Public members: the case tables build their calls from them.
@@ -133,31 +145,39 @@ TEST_F(ScriptBuilderTest, WritesTheExactBytesOfEveryKind) {
          return CreateScriptMultipleFiles(t.settings, t.modal, L, "", "get", "s.txt",
                                           {"site/img/a.png", "site/img/b c.png"});
        },
-       {"get \"site/img/a.png\" \"{L}/site/img/\"", "get \"site/img/b c.png\" \"{L}/site/img/\""}},
+       {"get \"site/img/a.png\" \"{L}{/}site{/}img{/}\"",
+        "get \"site/img/b c.png\" \"{L}{/}site{/}img{/}\""}},
       {"get files given with absolute remote paths",
        [](auto& t, auto& L) {
          return CreateScriptMultipleFiles(t.settings, t.modal, L, "", "get", "s.txt",
                                           {"/site/img/a.png"});
        },
-       {"get \"/site/img/a.png\" \"{L}/site/img/\""}},
+       {"get \"/site/img/a.png\" \"{L}{/}site{/}img{/}\""}},
+      // A local folder given with "/" (as Qt gives paths on Windows too) is cut there.
       {"get files of the remote root",
        [](auto& t, auto& L) {
          return CreateScriptMultipleFiles(t.settings, t.modal, L + "/", "", "get", "s.txt",
                                           {"/a.png"});
        },
        {"get \"/a.png\" \"{L}/\""}},
+      {"get files into a local folder given with a slash",
+       [](auto& t, auto& L) {
+         return CreateScriptMultipleFiles(t.settings, t.modal, L + "/", "", "get", "s.txt",
+                                          {"site/img/a.png"});
+       },
+       {"get \"site/img/a.png\" \"{L}/site{/}img{/}\""}},
       {"get folders below the local folder",
        [](auto& t, auto& L) {
          return CreateScriptMultipleFolders(t.settings, t.modal, L, "", "get", "s.txt",
                                             {"site/img", "site/a b"});
        },
-       {"get \"site/img\" \"{L}/site/img\"", "get \"site/a b\" \"{L}/site/a b\""}},
+       {"get \"site/img\" \"{L}{/}site{/}img\"", "get \"site/a b\" \"{L}{/}site{/}a b\""}},
       {"get folders given with absolute remote paths",
        [](auto& t, auto& L) {
          return CreateScriptMultipleFolders(t.settings, t.modal, L, "", "get", "s.txt",
                                             {"/site/img"});
        },
-       {"get \"/site/img\" \"{L}/site/img\""}},
+       {"get \"/site/img\" \"{L}{/}site{/}img\""}},
       // The source's last part is a file mask to the runner: escaped there and nowhere else.
       {"get one file, mask characters",
        [](auto& t, auto&) {
@@ -182,7 +202,7 @@ TEST_F(ScriptBuilderTest, WritesTheExactBytesOfEveryKind) {
          return CreateScriptMultipleFiles(t.settings, t.modal, L, "", "get", "s.txt",
                                           {"/site/x*", "/site/a[1].txt"});
        },
-       {"get \"/site/x[*]\" \"{L}/site/\"", "get \"/site/a[[]1].txt\" \"{L}/site/\""}},
+       {"get \"/site/x[*]\" \"{L}{/}site{/}\"", "get \"/site/a[[]1].txt\" \"{L}{/}site{/}\""}},
       {"put folders, mask characters",
        [](auto& t, auto&) {
          return CreateScriptMultipleFolders(t.settings, t.modal, "", "site", "put", "s.txt",
@@ -194,7 +214,7 @@ TEST_F(ScriptBuilderTest, WritesTheExactBytesOfEveryKind) {
          return CreateScriptMultipleFolders(t.settings, t.modal, L, "", "get", "s.txt",
                                             {"/site[1]/a[1]"});
        },
-       {"get \"/site[1]/a[[]1]\" \"{L}/site[1]/a[1]\""}},
+       {"get \"/site[1]/a[[]1]\" \"{L}{/}site[1]{/}a[1]\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,7 +222,7 @@ TEST_F(ScriptBuilderTest, WritesTheExactBytesOfEveryKind) {
     modal.messages.clear();
     ASSERT_TRUE(c.build(*this, dl.path().string()));
     Lines middle;
-    for (const auto& line : c.middle) middle.push_back(Replace(line, "{L}", dl.path().string()));
+    for (const auto& line : c.middle) middle.push_back(Local(line, dl.path().string()));
     EXPECT_EQ(test::ReadFile(Script("s.txt")), Bytes(middle));
     EXPECT_TRUE(modal.messages.empty());
   }
@@ -427,19 +447,32 @@ TEST_F(ScriptBuilderTest, ScriptIsReadableByItsOwnerOnlyAndReplacesWhateverWasTh
   const fs::path elsewhere = scripts / "elsewhere.txt";
   test::WriteFile(elsewhere, "keep");
   const fs::path linked = Script("readfldr.txt");
-  fs::create_symlink(elsewhere, linked);
+  std::error_code noLink;
+  // Windows lets only privileged accounts make links; a planted one is tested where it can be.
+  fs::create_symlink(elsewhere, linked, noLink);
+#ifndef _WIN32
+  ASSERT_FALSE(noLink) << noLink.message();
+#endif
 
   ASSERT_TRUE(CreateAndSaveScript(settings, modal, "", "", "site", "read", "readdir.txt"));
   ASSERT_TRUE(CreateAndSaveScript(settings, modal, "", "", "site", "read", "readfldr.txt"));
 
   for (const auto& p : {path, linked}) {
-    struct stat st {};
-    ASSERT_EQ(lstat(p.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode)) << p;
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << p;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(p))) << p;
     EXPECT_EQ(test::ReadFile(p), Bytes({"cd site", "ls"}));
   }
   EXPECT_EQ(test::ReadFile(elsewhere), "keep");
+
+#ifdef _WIN32
+  if (test::RunningUnderWine()) GTEST_SKIP() << test::kWineKeepsNoFileAcl;
+  for (const auto& p : {path, linked}) EXPECT_TRUE(test::IsOwnerOnly(p));
+#else
+  for (const auto& p : {path, linked}) {
+    struct stat st {};
+    ASSERT_EQ(lstat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << p;
+  }
+#endif
 }
 
 TEST_F(ScriptBuilderTest, GetFilesSkipsTheDownloadsWhenItsFolderCannotBeMade) {
@@ -455,13 +488,13 @@ TEST_F(ScriptBuilderTest, GetFilesReportsAndLeavesOutEntriesThatAreNoPlainLocalN
   const struct {
     Lines files, refused, middle;
   } cases[] = {
-      {{"/site/a.png", "/site/.."}, {"/site/.."}, {"get \"/site/a.png\" \"{L}/site/\""}},
+      {{"/site/a.png", "/site/.."}, {"/site/.."}, {"get \"/site/a.png\" \"{L}{/}site{/}\""}},
       {{"/site/a.png", "/site/.", "/site/b.png"},
        {"/site/."},
-       {"get \"/site/a.png\" \"{L}/site/\"", "get \"/site/b.png\" \"{L}/site/\""}},
+       {"get \"/site/a.png\" \"{L}{/}site{/}\"", "get \"/site/b.png\" \"{L}{/}site{/}\""}},
       {{"/../x/a.png", "site//b.png", "/img/c.png"},
        {"/../x/a.png", "site//b.png"},
-       {"get \"/img/c.png\" \"{L}/img/\""}},
+       {"get \"/img/c.png\" \"{L}{/}img{/}\""}},
       {{"site/../x/a.png", "site/../x/b.png"}, {"site/../x/a.png", "site/../x/b.png"}, {}},
   };
   for (const auto& c : cases) {
@@ -475,7 +508,7 @@ TEST_F(ScriptBuilderTest, GetFilesReportsAndLeavesOutEntriesThatAreNoPlainLocalN
       messages.push_back("Could not download " + entry +
                          ": its name is not a valid local file name.");
     }
-    for (const auto& line : c.middle) middle.push_back(Replace(line, "{L}", L));
+    for (const auto& line : c.middle) middle.push_back(Local(line, L));
     EXPECT_EQ(modal.messages, messages);
     EXPECT_EQ(test::ReadFile(Script("getfiles.txt")), Bytes(middle));
     EXPECT_FALSE(fs::exists(dl / "x"));
@@ -499,17 +532,21 @@ TEST_F(ScriptBuilderTest, GetFoldersReportsAndLeavesOutFoldersItMustNotOrCannotC
                                           {"site/img", "..", "/site/..", "x/../y", "site/./new",
                                            "site//new", "blocked/sub", "site/doc"}));
 
-  EXPECT_EQ(modal.messages, (Lines{
-                                L + "/site/img already exists! Please use Synchronize!",
-                                L + "/.. already exists! Please use Synchronize!",
-                                L + "/site/.. already exists! Please use Synchronize!",
-                                "Could not create " + L + "/x/../y",
-                                "Could not create " + L + "/site/./new",
-                                "Could not create " + L + "/site//new",
-                                "Could not create " + L + "/blocked/sub",
-                            }));
+  Lines expected;
+  for (const char* message : {
+           "{L}{/}site{/}img already exists! Please use Synchronize!",
+           "{L}{/}.. already exists! Please use Synchronize!",
+           "{L}{/}site{/}.. already exists! Please use Synchronize!",
+           "Could not create {L}{/}x{/}..{/}y",
+           "Could not create {L}{/}site{/}.{/}new",
+           "Could not create {L}{/}site{/}{/}new",
+           "Could not create {L}{/}blocked{/}sub",
+       }) {
+    expected.push_back(Local(message, L));
+  }
+  EXPECT_EQ(modal.messages, expected);
   EXPECT_EQ(test::ReadFile(Script("getfolders.txt")),
-            Bytes({"get \"site/doc\" \"" + L + "/site/doc\""}));
+            Bytes({Local("get \"site/doc\" \"{L}{/}site{/}doc\"", L)}));
   EXPECT_TRUE(fs::is_directory(local / "site/doc"));
   EXPECT_FALSE(fs::exists(local / "x"));
   EXPECT_FALSE(fs::exists(local / "y"));
@@ -522,8 +559,8 @@ TEST_F(ScriptBuilderTest, GetFoldersWhereAllExistWritesAScriptWithoutDownloads) 
   const std::string L = local.path().string();
   EXPECT_TRUE(
       CreateScriptMultipleFolders(settings, modal, L, "", "get", "getfolders.txt", {"a", "/b"}));
-  EXPECT_EQ(modal.messages, (Lines{L + "/a already exists! Please use Synchronize!",
-                                   L + "/b already exists! Please use Synchronize!"}));
+  EXPECT_EQ(modal.messages, (Lines{Local("{L}{/}a already exists! Please use Synchronize!", L),
+                                   Local("{L}{/}b already exists! Please use Synchronize!", L)}));
   EXPECT_EQ(test::ReadFile(Script("getfolders.txt")), Bytes({}));
 }
 

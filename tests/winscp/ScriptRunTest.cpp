@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "platform/CommandLine.h"
+#include "platform/LocalPath.h"
 
 namespace ferrovane {
 namespace {
@@ -51,7 +51,7 @@ class ScriptRunTest : public ::testing::Test {
     fs::create_directory(folder);
     paths.WinSCPEx = test::HelperProgram("child");
     paths.WinSCPIni = (tmp / "ini dir" / "WinSCP.ini").string();
-    paths.ScriptFolder = folder.string() + "/";
+    paths.ScriptFolder = platform::PathText(folder) + platform::kNativeSeparator;
   }
 
   fs::path Script() const { return folder / "getfiles.txt"; }
@@ -91,9 +91,11 @@ TEST_F(ScriptRunTest, RemovesTheScriptAfterEveryRunAndKeepsTheLog) {
   } cases[] = {
       {"success", "exit 0", {}, 0, true},
       {"the runner reports a failure", "exit 1", {}, 1, true},
+#ifndef _WIN32
       {"the runner crashes", "signal " + std::to_string(SIGSEGV), {}, -SIGSEGV, true},
       // -1 both ways: only `started` tells a crash from a runner that never ran
       {"the runner is killed by SIGHUP", "signal " + std::to_string(SIGHUP), {}, -1, true},
+#endif
       {"the runner is missing", "", (tmp / "no-such-runner").string(), -1, false},
   };
   for (const auto& c : cases) {

@@ -12,7 +12,7 @@
 #include "config/SettingsRows.h"
 #include "config/TypedInteger.h"
 #include "config/WinSCPLocation.h"
-#include "winscp/LocalPath.h"
+#include "platform/LocalPath.h"
 
 namespace ferrovane {
 namespace {
@@ -256,10 +256,10 @@ void Tsettingsfrm::Button4Click() {
   pickNamed(2, "Look for WinSCP.ini", NamesWinSCPIni, "WinSCP.ini is not selected", "WinSCP.ini ?");
   pickNamed(3, "Look for WinSCP.log", NamesWinSCPLog, "WinSCP.log is not selected", "WinSCP.log ?");
   if (IsCellSelected(StringGrid2, 1, 4) && pick("Determine script folder")) {
-    store(4, WithOneSeparator(path, kNativeSeparator));
+    store(4, WithOneSeparator(path, platform::kNativeSeparator));
   }
   if (IsCellSelected(StringGrid2, 1, 5) && pick("Determine root folder")) {
-    store(5, WithOneSeparator(path, kNativeSeparator));
+    store(5, WithOneSeparator(path, platform::kNativeSeparator));
   }
 }
 

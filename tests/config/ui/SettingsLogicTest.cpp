@@ -1,5 +1,11 @@
-#include <gtest/gtest.h>
+#ifdef _WIN32
+// <windows.h> first, in a block of its own so that include sorting cannot move it.
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
+
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
@@ -8,6 +14,7 @@
 #include "config/SettingsRows.h"
 #include "config/TypedInteger.h"
 #include "config/WinSCPLocation.h"
+#include "platform/Registry.h"
 
 namespace ferrovane {
 namespace {
@@ -101,6 +108,47 @@ TEST(SettingsRowsTest, DiscoveryPathTests) {
   for (const auto& f : folders) EXPECT_EQ(WithOneSeparator(f.folder, f.separator), f.result);
 }
 
+#ifdef _WIN32
+
+// WinSCP's uninstall entry names WinSCP.exe. A key of the test's own stands in for the machine's
+// part of the registry, so an installed WinSCP neither disturbs the test nor is touched by it.
+TEST(WinSCPLocationTest, WinSCPIsFoundThroughItsUninstallEntry) {
+  const std::wstring scratchName =
+      L"Software\\Ferrovane test " + std::to_wstring(GetCurrentProcessId());
+  HKEY scratch = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, scratchName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &scratch, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch), ERROR_SUCCESS);
+  const std::optional<std::string> before = FindWinSCPExe();
+
+  // WinSCP's installer is a 32-bit program: 64-bit Windows keeps its entry below Wow6432Node.
+  const wchar_t* entry =
+      platform::IsWindows64()
+          ? L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\winscp3_is1"
+          : L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\winscp3_is1";
+  HKEY key = nullptr;
+  const std::wstring icon = L"C:\\Programme (x86)\\Gr\u00fcn\\WinSCP.exe";
+  const bool written =
+      RegCreateKeyExW(scratch, entry, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
+          ERROR_SUCCESS &&
+      RegSetValueExW(key, L"DisplayIcon", 0, REG_SZ, reinterpret_cast<const BYTE*>(icon.c_str()),
+                     static_cast<DWORD>((icon.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  const std::optional<std::string> after = FindWinSCPExe();
+
+  RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+  if (key != nullptr) RegCloseKey(key);
+  RegCloseKey(scratch);
+  RegDeleteTreeW(HKEY_CURRENT_USER, scratchName.c_str());
+
+  EXPECT_EQ(before, std::nullopt);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(after, "C:\\Programme (x86)\\Gr\xC3\xBCn\\WinSCP.exe");
+}
+
+#else
+
+// The runner is looked for in the PATH's form, folders separated by ":", and must be executable.
 void MakeRunner(const std::filesystem::path& file, bool executable) {
   WriteFile(file, "#!/bin/sh\n");
   chmod(file.c_str(), executable ? 0755 : 0644);
@@ -126,6 +174,8 @@ TEST(WinSCPLocationTest, RunnerBesideTheProgramWinsOverThePathThenThePathInOrder
   MakeRunner(program / kRunnerName, true);
   EXPECT_EQ(FindRunner(programFile, path), (program / kRunnerName).string());
 }
+
+#endif
 
 }  // namespace
 }  // namespace ferrovane
