@@ -1,26 +1,37 @@
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <stop_token>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
-#include "HelperProgram.h"
-#include "TempDir.h"
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 extern char** environ;
+#endif
+
+#include "HelperProgram.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+#include "Wine.h"
 
 namespace ferrovane::platform {
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -43,17 +54,55 @@ std::vector<std::string> Lines(const std::string& text) {
 // Points the child's dump at a file for one test.
 class Dump {
  public:
-  explicit Dump(std::filesystem::path file) : file_(std::move(file)) {
-    setenv("FV_CHILD_DUMP", file_.c_str(), 1);
-  }
-  ~Dump() { unsetenv("FV_CHILD_DUMP"); }
+  explicit Dump(fs::path file) : file_(std::move(file)), env_("FV_CHILD_DUMP", file_.string()) {}
   std::vector<std::string> lines() const { return Lines(test::ReadFile(file_)); }
 
  private:
-  std::filesystem::path file_;
+  fs::path file_;
+  test::ScopedEnv env_;
 };
 
-TEST(RunAndWait, ReturnsTheExitCodeSignedAndANegativeValueForAKilledProgram) {
+#ifdef _WIN32
+// When it cannot start a program, the Windows shell says so in a message box that waits for a
+// click. While in scope, every such box of this process is closed and counted, so that no test
+// waits for a click that never comes.
+class ShellErrorBoxes {
+ public:
+  ShellErrorBoxes()
+      : watcher_([this](std::stop_token stop) {
+          while (!stop.stop_requested()) {
+            EnumWindows(&CloseBox, reinterpret_cast<LPARAM>(this));
+            std::this_thread::sleep_for(milliseconds(50));
+          }
+        }) {}
+  int shown() const { return shown_.load(); }
+
+ private:
+  static BOOL CALLBACK CloseBox(HWND window, LPARAM self) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (process == GetCurrentProcessId() && std::wstring_view(className) == L"#32770") {
+      PostMessageW(window, WM_CLOSE, 0, 0);
+      ++reinterpret_cast<ShellErrorBoxes*>(self)->shown_;
+    }
+    return TRUE;
+  }
+
+  std::atomic<int> shown_{0};
+  std::jthread watcher_;  // last: stopped and joined before the counter goes
+};
+#else
+class ShellErrorBoxes {};  // the shell's boxes are a Windows matter
+#endif
+
+TEST(RunAndWait, ReturnsTheExitCodeSignedAndANegativeValueForACrashedProgram) {
+#ifdef _WIN32
+  const std::int32_t crashed = -1073741819;  // 0xC0000005, the access violation, read signed
+#else
+  const std::int32_t crashed = -SIGSEGV;
+#endif
   const struct {
     std::string parameters;
     std::int32_t expected;
@@ -61,39 +110,87 @@ TEST(RunAndWait, ReturnsTheExitCodeSignedAndANegativeValueForAKilledProgram) {
       {"", 0},
       {"exit 1", 1},
       {"exit 255", 255},
+      {"crash", crashed},
+#ifndef _WIN32
       {"signal " + std::to_string(SIGTERM), -SIGTERM},
       {"signal " + std::to_string(SIGKILL), -SIGKILL},
+#endif
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RunChild(c.parameters), c.expected) << c.parameters;
+    const ProcessOutcome outcome =
+        StartAndWait("open", Child(), c.parameters, {}, kShowNormal, true, {});
+    EXPECT_TRUE(outcome.started) << c.parameters;
+    EXPECT_EQ(outcome.result, c.expected) << c.parameters;
   }
 }
 
 TEST(RunAndWait, GivesMinusOneWhenTheProgramCannotBeStarted) {
   test::TempDir dir;
-  EXPECT_EQ(RunAndWait("open", (dir / "no-such-program").string(), "", "", kShowNormal, true, {}),
-            -1);
-  EXPECT_EQ(RunAndWait("open", "fv-no-such-program-on-path", "", "", kShowNormal, true, {}), -1);
-  EXPECT_EQ(RunAndWait("open", "", "", "", kShowNormal, true, {}), -1);
-  EXPECT_EQ(RunChild("exit 0", (dir / "missing-folder").string()), -1);
+  [[maybe_unused]] ShellErrorBoxes boxes;
+  for (const std::string& program : {(dir / "no-such-program").string(),
+                                     std::string("fv-no-such-program-on-path"), std::string()}) {
+    const ProcessOutcome outcome = StartAndWait("open", program, "", "", kShowNormal, true, {});
+    EXPECT_FALSE(outcome.started) << program;
+    EXPECT_EQ(outcome.result, -1) << program;
+    EXPECT_EQ(RunAndWait("open", program, "", "", kShowNormal, true, {}), -1) << program;
+  }
 }
 
+TEST(RunAndWait, GivesMinusOneWhenTheWorkingFolderIsMissing) {
+  if (test::RunningUnderWine()) {
+    GTEST_SKIP() << "wine's ShellExecuteExW starts the program in a missing working folder";
+  }
+  test::TempDir dir;
+  [[maybe_unused]] ShellErrorBoxes boxes;
+  const ProcessOutcome outcome = StartAndWait(
+      "open", Child(), "exit 0", (dir / "missing-folder").string(), kShowNormal, true, {});
+  EXPECT_FALSE(outcome.started);
+  EXPECT_EQ(outcome.result, -1);
+}
+
+#ifdef _WIN32
+// The shell's box is the user's only word that the runner is missing: the start must not ask the
+// shell to keep quiet.
+TEST(RunAndWait, AProgramThatCannotBeStartedIsToldInTheShellsErrorBox) {
+  if (test::RunningUnderWine()) {
+    GTEST_SKIP() << "wine without a display shows no error box";
+  }
+  test::TempDir dir;
+  ShellErrorBoxes boxes;
+  EXPECT_EQ(
+      RunAndWait("open", (dir / "no-such-program.exe").string(), "", "", kShowNormal, true, {}),
+      -1);
+  EXPECT_GE(boxes.shown(), 1);
+}
+#endif
+
+// The program lies in a folder with a blank in its name, as "Program Files" does, and starts in
+// it; the arguments arrive as the Windows rules split them, also characters outside any ANSI
+// code page.
 TEST(RunAndWait, StartsInTheWorkingFolderWithArgumentsSplitByWindowsRules) {
   test::TempDir dir;
-  const auto work = dir / "work dir";
-  std::filesystem::create_directory(work);
+  const fs::path work = dir / "work dir";
+  fs::create_directory(work);
+  fs::path child = Child();
+#ifdef _WIN32
+  child += ".exe";
+#endif
+  const fs::path program = work / child.filename();
+  fs::copy_file(child, program);
   Dump dump(dir / "dump.txt");
 
-  ASSERT_EQ(RunChild(R"(plain "with blank" /ini="C:\a b\W.ini" a\"b "" tail)", work.string()), 0);
+  ASSERT_EQ(RunAndWait("open", program.string(),
+                       R"(plain "with blank" /ini="C:\a b\W.ini" a\"b "" Ключ tail)", work.string(),
+                       kShowNormal, true, {}),
+            0);
 
-  const std::vector<std::string> expected = {std::filesystem::canonical(work).string(),
-                                             "plain",
-                                             "with blank",
-                                             R"(/ini=C:\a b\W.ini)",
-                                             "a\"b",
-                                             "",
-                                             "tail"};
-  EXPECT_EQ(dump.lines(), expected);
+  std::vector<std::string> lines = dump.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(fs::equivalent(lines.front(), work)) << lines.front();
+  lines.erase(lines.begin());
+  const std::vector<std::string> expected = {
+      "plain", "with blank", R"(/ini=C:\a b\W.ini)", "a\"b", "", "Ключ", "tail"};
+  EXPECT_EQ(lines, expected);
 }
 
 TEST(RunAndWait, WithoutWaitingReturnsZeroAtOnce) {
@@ -103,11 +200,16 @@ TEST(RunAndWait, WithoutWaitingReturnsZeroAtOnce) {
 }
 
 // The pump stands for the window system's event loop: a timer it serves must keep firing while
-// the program runs. The beat is checked by the number of pumps over the span they cover, with one
-// to spare for a loaded machine, and no gap may come near a stall.
+// the program runs, also when serving it takes a while (40 ms here), which must not stretch the
+// beat. The beat is checked by the number of pumps over the span they cover, with one to spare
+// for a loaded machine, and no gap may come near a stall.
 TEST(RunAndWait, PumpsEventsAtLeastEvery100MsWhileTheProgramRuns) {
   std::vector<Clock::time_point> pumps;
-  EXPECT_EQ(RunChild("sleep 600 exit 4", {}, [&] { pumps.push_back(Clock::now()); }), 4);
+  const auto pump = [&] {
+    pumps.push_back(Clock::now());
+    std::this_thread::sleep_for(milliseconds(40));
+  };
+  EXPECT_EQ(RunChild("sleep 800 exit 4", {}, pump), 4);
   const auto end = Clock::now();
 
   ASSERT_FALSE(pumps.empty());
@@ -121,11 +223,10 @@ TEST(RunAndWait, PumpsEventsAtLeastEvery100MsWhileTheProgramRuns) {
 }
 
 // How long after the child's last moment the caller got control back: the child stamps the
-// clock just before it ends.
+// clock just before it ends. The steady clock is the system's monotonic one on both platforms,
+// so the two processes' readings compare.
 class Lateness {
  public:
-  Lateness() { setenv("FV_CHILD_STAMP", stamp_.c_str(), 1); }
-  ~Lateness() { unsetenv("FV_CHILD_STAMP"); }
   Clock::duration Since() const {
     const auto now = Clock::now();
     return now - Clock::time_point(std::chrono::nanoseconds(std::stoll(test::ReadFile(stamp_))));
@@ -133,12 +234,40 @@ class Lateness {
 
  private:
   test::TempDir dir_;
-  std::filesystem::path stamp_ = dir_ / "stamp.txt";
+  fs::path stamp_ = dir_ / "stamp.txt";
+  test::ScopedEnv env_{"FV_CHILD_STAMP", stamp_.string()};
 };
 
 Clock::duration Median(std::vector<Clock::duration> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// The child started and waited for by the system's own blocking calls.
+void RunBlocking(const std::string& child, const std::string& parameters) {
+#ifdef _WIN32
+  std::wstring line = L"\"" + fs::path(child).wstring() + L"\" " +
+                      std::wstring(parameters.begin(), parameters.end());  // ASCII
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process));
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+#else
+  std::istringstream words(parameters);
+  std::vector<std::string> args = {child};
+  for (std::string w; words >> w;) args.push_back(w);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, child.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+#endif
 }
 
 TEST(RunAndWait, NoticesTheEndAtOnce) {
@@ -149,17 +278,10 @@ TEST(RunAndWait, NoticesTheEndAtOnce) {
   std::vector<Clock::duration> pumped;
   std::vector<Clock::duration> blocking;
   for (int i = 0; i < 7; ++i) {
-    const std::string sleep = std::to_string(15 * i);
-    ASSERT_EQ(RunChild("sleep " + sleep, {}, [] {}), 0);
+    const std::string sleep = "sleep " + std::to_string(15 * i);
+    ASSERT_EQ(RunChild(sleep, {}, [] {}), 0);
     pumped.push_back(lateness.Since());
-
-    const std::string child = Child();
-    std::vector<std::string> args = {child, "sleep", sleep};
-    std::vector<char*> argv = {args[0].data(), args[1].data(), args[2].data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, child.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_NO_FATAL_FAILURE(RunBlocking(Child(), sleep));
     blocking.push_back(lateness.Since());
   }
   const auto ms = [](Clock::duration d) {

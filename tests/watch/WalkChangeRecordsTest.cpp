@@ -108,10 +108,23 @@ TEST_F(WalkChangeRecordsTest, OffsetsPastTheBufferEndTheWalk) {
 
 TEST(WatchedFolderNameTest, EndsWithExactlyOneSeparator) {
   const std::pair<std::string, std::string> cases[] = {
+#ifdef _WIN32
+      {"C:\\data\\in", "C:\\data\\in\\"},
+      {"C:\\data\\in\\", "C:\\data\\in\\"},
+      {"C:\\data\\in\\\\", "C:\\data\\in\\"},
+      // Either separator ends a Windows path; the one added is the native one.
+      {"C:/data/in/", "C:/data/in\\"},
+      {"C:\\data\\in/\\", "C:\\data\\in\\"},
+      {"C:\\", "C:\\"},
+      {"\\\\server\\share", "\\\\server\\share\\"},
+#else
       {"/data/in", "/data/in/"},
       {"/data/in/", "/data/in/"},
       {"/data/in//", "/data/in/"},
       {"/", "/"},
+      // A backslash is a character of a POSIX name, not a separator.
+      {"/data/in\\", "/data/in\\/"},
+#endif
   };
   for (const auto& [given, expected] : cases) {
     EXPECT_EQ(WatchedFolderName(given), expected) << given;

@@ -11,6 +11,7 @@
 
 #include "Recorder.h"
 #include "TempDir.h"
+#include "Wine.h"
 #include "platform/DirectoryChanges.h"
 #include "watch/TWFS.h"
 
@@ -81,15 +82,12 @@ TEST_F(WatchFolderTest, CreateRenameDeleteWithAndWithoutTrailingSeparator) {
 }
 
 TEST_F(WatchFolderTest, FilesInSubFoldersCarryTheirRelativePathAndComeOnce) {
-  fs::create_directories(dir / "old" / "inner");
   Watch(dir.path().string());
-  test::WriteFile(dir / "old" / "inner" / "x.txt", "x");
   // Folders made while watching, each with a file made at once: a file may come before its
   // folder's watch is in place, while the folder is scanned, or after; each is reported once.
   // Another thread makes them while this one serves the watch, so that the watch thread adds
   // watches and scans while items keep coming.
-  std::map<std::string, int> expected = {{"old" + Sep() + "inner" + Sep() + "x.txt", 1},
-                                         {"new" + Sep() + "deep" + Sep() + "z.txt", 1}};
+  std::map<std::string, int> expected = {{"new" + Sep() + "deep" + Sep() + "z.txt", 1}};
   for (int i = 0; i < 300; ++i) expected["new" + Sep() + "d" + std::to_string(i) + Sep() + "f"] = 1;
   std::thread maker([&] {
     fs::create_directories(dir / "new" / "deep");
@@ -101,10 +99,23 @@ TEST_F(WatchFolderTest, FilesInSubFoldersCarryTheirRelativePathAndComeOnce) {
   });
   const bool allCame = PumpUntil(handover, [&] { return AddedNames().size() >= expected.size(); });
   maker.join();
-  ASSERT_TRUE(allCame);
+  ASSERT_TRUE(allCame) << AddedNames().size() << " of " << expected.size();
   PumpFor(handover, 200ms);
   // Folders are not file names: the filter of file-name changes leaves them out.
   EXPECT_EQ(AddedNames(), expected);
+}
+
+TEST_F(WatchFolderTest, FilesInSubFoldersThatWereThereBeforeAreReported) {
+  if (test::RunningUnderWine()) {
+    GTEST_SKIP() << "wine reports nothing from a sub-folder that existed before the watch began";
+  }
+  fs::create_directories(dir / "old" / "inner");
+  Watch(dir.path().string());
+  test::WriteFile(dir / "old" / "inner" / "x.txt", "x");
+  const std::string name = "old" + Sep() + "inner" + Sep() + "x.txt";
+  ASSERT_TRUE(PumpUntil(handover, [&] { return Added(name); }));
+  PumpFor(handover, 200ms);
+  EXPECT_EQ(AddedNames(), (std::map<std::string, int>{{name, 1}}));
 }
 
 TEST_F(WatchFolderTest, WithoutSubtreeOnlyTheFolderItselfIsWatched) {
@@ -117,20 +128,31 @@ TEST_F(WatchFolderTest, WithoutSubtreeOnlyTheFolderItselfIsWatched) {
   EXPECT_EQ(AddedNames(), (std::map<std::string, int>{{"top.txt", 1}}));
 }
 
-TEST_F(WatchFolderTest, MovesAcrossTheBorderAreAddsAndRemovesAndFolderRenamesKeepPaths) {
+TEST_F(WatchFolderTest, MovesAcrossTheBorderAreAddsAndRemoves) {
   test::TempDir outside;
   test::WriteFile(outside / "in.txt", "x");
-  fs::create_directories(dir / "before");
   test::WriteFile(dir / "out.txt", "x");
   Watch(dir.path().string());
   fs::rename(outside / "in.txt", dir / "in.txt");
   fs::rename(dir / "out.txt", outside / "out.txt");
+  const std::string d = dir.withSeparator();
+  const std::vector<std::string> lines = {"created: " + d + "in.txt", "deleted: " + d + "out.txt"};
+  ASSERT_TRUE(PumpUntil(handover, [&] { return RecordedLines().size() >= lines.size(); }));
+  PumpFor(handover, 100ms);
+  EXPECT_EQ(RecordedLines(), lines);
+}
+
+TEST_F(WatchFolderTest, FilesInARenamedFolderCarryItsNewName) {
+  if (test::RunningUnderWine()) {
+    GTEST_SKIP() << "after a folder rename wine reports the folder's old name";
+  }
+  fs::create_directories(dir / "before");
+  Watch(dir.path().string());
   fs::rename(dir / "before", dir / "after");
   test::WriteFile(dir / "after" / "f.txt", "x");
-  const std::string d = dir.withSeparator();
-  const std::vector<std::string> lines = {"created: " + d + "in.txt", "deleted: " + d + "out.txt",
-                                          "created: " + d + "after" + Sep() + "f.txt"};
-  ASSERT_TRUE(PumpUntil(handover, [&] { return RecordedLines().size() >= lines.size(); }));
+  const std::vector<std::string> lines = {"created: " + dir.withSeparator() + "after" + Sep() +
+                                          "f.txt"};
+  ASSERT_TRUE(PumpUntil(handover, [&] { return !RecordedLines().empty(); }));
   PumpFor(handover, 100ms);
   EXPECT_EQ(RecordedLines(), lines);
 }

@@ -5,14 +5,25 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/win32/Wide.h"
 
 namespace ferrovane::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPumpInterval = std::chrono::milliseconds(100);
+
+}  // namespace
 
 ProcessOutcome StartAndWait(const std::string& verb, const std::string& program,
                             const std::string& parameters, const std::string& workingFolder,
                             std::uint16_t showCommand, bool wait,
                             const std::function<void()>& pumpEvents) {
+  // No file name is no program; what the shell would make of one is not for the caller to find.
+  if (program.empty()) return {};
   const std::wstring wideVerb = ToWide(verb);
   const std::wstring wideProgram = ToWide(program);
   const std::wstring wideParameters = ToWide(parameters);
@@ -36,8 +47,15 @@ ProcessOutcome StartAndWait(const std::string& verb, const std::string& program,
     result = -1;
     // No process handle (the shell handed the request to a running program): nothing to wait on.
     if (info.hProcess != nullptr) {
-      while (WaitForSingleObject(info.hProcess, 100) == WAIT_TIMEOUT) {
+      // A fixed beat, so that a slow pump does not stretch the gaps; the wait ends the moment the
+      // program does, and is looked at after every pump, however long pumps take.
+      auto nextPump = Clock::now() + kPumpInterval;
+      for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextPump - Clock::now());
+        const DWORD untilPump = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+        if (WaitForSingleObject(info.hProcess, untilPump) != WAIT_TIMEOUT) break;
         if (pumpEvents) pumpEvents();
+        nextPump = std::max(nextPump + kPumpInterval, Clock::now());
       }
       DWORD code = 0;
       if (GetExitCodeProcess(info.hProcess, &code)) result = static_cast<std::int32_t>(code);

@@ -15,7 +15,9 @@ bool IsWindows64() {
   using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
   const HMODULE kernel = GetModuleHandleW(L"kernel32");
   if (kernel == nullptr) return false;
-  const auto isWow64 = reinterpret_cast<IsWow64ProcessFn>(GetProcAddress(kernel, "IsWow64Process"));
+  // Through void (*)(), which GCC's cast check lets stand for any function type.
+  const auto isWow64 = reinterpret_cast<IsWow64ProcessFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(kernel, "IsWow64Process")));
   if (isWow64 == nullptr) return false;
   BOOL wow64 = FALSE;
   if (!isWow64(GetCurrentProcess(), &wow64)) {

@@ -8,7 +8,27 @@
 #include <fstream>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
 namespace {
+
+// The folder argument. On Windows it comes from the UTF-16 command line: the C runtime's argv is
+// in the ANSI code page and would lose what that cannot hold.
+std::filesystem::path FolderArgument([[maybe_unused]] char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::filesystem::path folder = wide != nullptr && count > 1 ? wide[1] : L"";
+  LocalFree(wide);
+  return folder;
+#else
+  return argv[1];
+#endif
+}
 
 void Pause() {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -27,7 +47,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: fv-watch-touch FOLDER\n");
     return 2;
   }
-  const std::filesystem::path folder = argv[1];
+  const std::filesystem::path folder = FolderArgument(argv);
   Pause();
   if (!Create(folder / "a.txt")) return 1;
   Pause();
