@@ -21,6 +21,7 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@scripts/test-windows $(WIN_BUILD)
 
 # The Windows build of the Qt-free code, its tests run under wine.
 test-windows:

@@ -1,9 +1,11 @@
 #include "platform/FileOps.h"
 
+// <windows.h> first, in a block of its own so that include sorting cannot move it.
 #include <windows.h>
 
 #include <stdexcept>
 
+#include "platform/win32/OwnerOnlySecurity.h"
 #include "platform/win32/Wide.h"
 
 namespace ferrovane::platform {
@@ -15,17 +17,25 @@ bool CopyFileReplacing(const std::string& from, const std::string& to) {
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   const std::wstring target = ToWide(path);
   const std::wstring temp = target + L".tmp";
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("Cannot write \"" + path + "\".");
+  const auto fail = [&] { throw std::runtime_error("Cannot write \"" + path + "\"."); };
+  // A new file is its owner's alone from the start. An existing one is replaced with the access
+  // its folder hands down (ReplaceFileW would keep the old file's, but leaves a backup file of its
+  // own behind when the replace fails).
+  const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  OwnerOnlySecurity ownerOnly;
+  if (!exists && ownerOnly.get() == nullptr) fail();
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, exists ? nullptr : ownerOnly.get(),
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) fail();
   DWORD written = 0;
-  const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size() && FlushFileBuffers(file);
+  const BOOL ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size() && FlushFileBuffers(file);
   CloseHandle(file);
   if (!ok || !MoveFileExW(temp.c_str(), target.c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(temp.c_str());
-    throw std::runtime_error("Cannot write \"" + path + "\".");
+    fail();
   }
 }
 

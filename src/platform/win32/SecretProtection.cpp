@@ -50,8 +50,8 @@ std::optional<std::vector<BYTE>> FromBase64(std::string_view text) {
     return std::nullopt;
   }
   std::vector<BYTE> bytes(length);
-  if (!CryptStringToBinaryA(text.data(), size, CRYPT_STRING_BASE64, bytes.data(), &length,
-                            nullptr, nullptr)) {
+  if (!CryptStringToBinaryA(text.data(), size, CRYPT_STRING_BASE64, bytes.data(), &length, nullptr,
+                            nullptr)) {
     return std::nullopt;
   }
   bytes.resize(length);
