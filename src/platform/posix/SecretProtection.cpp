@@ -77,6 +77,7 @@ std::string ToBase64(const std::vector<unsigned char>& bytes) {
 }
 
 std::optional<std::vector<unsigned char>> FromBase64(std::string_view text) {
+  if (text.empty()) return std::nullopt;  // nothing to decode, and no buffer to hand libsodium
   std::vector<unsigned char> out(text.size());
   std::size_t length = 0;
   if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length,
