@@ -19,48 +19,10 @@
 #include "runner/HostKey.h"
 #include "runner/RemotePath.h"
 #include "runner/RunnerError.h"
+#include "runner/SystemFiles.h"
 
 namespace ferrovane::runner {
 namespace {
-
-// Closes a descriptor on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::string ErrorText(int error) {
-  switch (error) {
-    case ENOENT:
-      return "No such file or directory.";
-    case EACCES:
-    case EPERM:
-      return "Permission denied.";
-    case EXDEV:
-      return "The path leads outside the root folder.";
-    case ELOOP:
-      return "Too many levels of symbolic links, or a link where none may be.";
-    case ENOTDIR:
-      return "Not a directory.";
-    case EISDIR:
-      return "Is a directory.";
-    case EEXIST:
-      return "File already exists.";
-    case ENOSPC:
-      return "No space left on device.";
-    default:
-      return std::string(std::strerror(error)) + ".";
-  }
-}
 
 FileTime ModificationOf(const struct stat& st) {
   return {static_cast<std::int64_t>(st.st_mtim.tv_sec),

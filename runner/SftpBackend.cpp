@@ -11,27 +11,13 @@
 #include "runner/RemotePath.h"
 #include "runner/RunnerError.h"
 #include "runner/SftpFileTransfer.h"
+#include "runner/SystemFiles.h"
 
 namespace ferrovane::runner {
 namespace {
 
 // Status codes of later protocol versions that libssh's header lacks.
 constexpr int kStatusNoSpace = 14;
-
-// Closes a descriptor on every way out.
-class LocalFd {
- public:
-  explicit LocalFd(int fd) : fd_(fd) {}
-  ~LocalFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  LocalFd(const LocalFd&) = delete;
-  LocalFd& operator=(const LocalFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct AttributesDeleter {
   void operator()(sftp_attributes a) const { sftp_attributes_free(a); }
@@ -62,20 +48,6 @@ class RemoteFile {
  private:
   sftp_file file_;
 };
-
-std::string LocalReason(int error) {
-  switch (error) {
-    case ENOENT:
-      return "No such file or directory.";
-    case EACCES:
-    case EPERM:
-      return "Permission denied.";
-    case ENOSPC:
-      return "No space left on device.";
-    default:
-      return std::string(std::strerror(error)) + ".";
-  }
-}
 
 std::string StatusReason(int status) {
   switch (status) {
@@ -280,14 +252,14 @@ std::uint64_t SftpBackend::Download(const std::string& remoteFile, const RemoteE
   const ServerWait wait = Waiting();
   RemoteFile source(sftp_open(sftp_, remoteFile.c_str(), O_RDONLY, 0));
   if (source.get() == nullptr) Fail("Can't open '" + remoteFile + "'.");
-  const LocalFd target(::open(localFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  const Fd target(::open(localFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (target.get() < 0) {
-    throw RunnerError({"Can't create file '" + localFile.string() + "'.", LocalReason(errno)});
+    throw RunnerError({"Can't create file '" + localFile.string() + "'.", ErrorText(errno)});
   }
   const TransferResult result = ReadRemoteFile(source.get(), file.size, target.get(), buffer_);
   if (result.failure == TransferResult::Failure::Local) {
-    throw RunnerError({"Can't write to local file '" + localFile.string() + "'.",
-                       LocalReason(result.localError)});
+    throw RunnerError(
+        {"Can't write to local file '" + localFile.string() + "'.", ErrorText(result.localError)});
   }
   if (result.failure == TransferResult::Failure::Remote) {
     Fail("Error transferring file '" + remoteFile + "'.");
@@ -295,7 +267,7 @@ std::uint64_t SftpBackend::Download(const std::string& remoteFile, const RemoteE
   source.Close();  // a read-only handle: nothing is lost when the close fails
   const struct timespec times[2] = {{0, UTIME_OMIT}, {file.modification.seconds, 0}};
   if (::futimens(target.get(), times) != 0) {
-    throw RunnerError({"Can't set the time of '" + localFile.string() + "'.", LocalReason(errno)});
+    throw RunnerError({"Can't set the time of '" + localFile.string() + "'.", ErrorText(errno)});
   }
   return result.bytes;
 }
@@ -303,18 +275,18 @@ std::uint64_t SftpBackend::Download(const std::string& remoteFile, const RemoteE
 std::uint64_t SftpBackend::Upload(const std::filesystem::path& localFile,
                                   const std::string& remoteFile) {
   const ServerWait wait = Waiting();
-  const LocalFd source(::open(localFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const Fd source(::open(localFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (source.get() < 0 || ::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     throw RunnerError({"Can't open '" + localFile.string() + "'.",
-                       source.get() < 0 ? LocalReason(errno) : "Not a regular file."});
+                       source.get() < 0 ? ErrorText(errno) : "Not a regular file."});
   }
   RemoteFile target(sftp_open(sftp_, remoteFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
   if (target.get() == nullptr) Fail("Can't create file '" + remoteFile + "'.");
   const TransferResult result = WriteRemoteFile(source.get(), target.get(), buffer_);
   if (result.failure == TransferResult::Failure::Local) {
     throw RunnerError(
-        {"Can't read local file '" + localFile.string() + "'.", LocalReason(result.localError)});
+        {"Can't read local file '" + localFile.string() + "'.", ErrorText(result.localError)});
   }
   if (result.failure == TransferResult::Failure::Remote || !target.Close()) {
     Fail("Error transferring file '" + remoteFile + "'.");

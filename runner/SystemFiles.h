@@ -1,0 +1,52 @@
+#pragma once
+// What both backends need of this machine's files: a descriptor closed on every way out, and an
+// errno told as a log message line.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace ferrovane::runner {
+
+// Closes a descriptor on every way out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+inline std::string ErrorText(int error) {
+  switch (error) {
+    case ENOENT:
+      return "No such file or directory.";
+    case EACCES:
+    case EPERM:
+      return "Permission denied.";
+    case EXDEV:
+      return "The path leads outside the root folder.";
+    case ELOOP:
+      return "Too many levels of symbolic links, or a link where none may be.";
+    case ENOTDIR:
+      return "Not a directory.";
+    case EISDIR:
+      return "Is a directory.";
+    case EEXIST:
+      return "File already exists.";
+    case ENOSPC:
+      return "No space left on device.";
+    default:
+      return std::string(std::strerror(error)) + ".";
+  }
+}
+
+}  // namespace ferrovane::runner
