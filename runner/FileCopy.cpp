@@ -8,10 +8,14 @@
 #include <system_error>
 #include <vector>
 
+#include "runner/Cancellation.h"
+#include "runner/RunnerError.h"
+
 namespace ferrovane::runner {
 namespace {
 
-constexpr std::size_t kChunk = std::size_t(1) << 30;
+// Small enough that a cancelled run stops within a few milliseconds on a local disk.
+constexpr std::size_t kChunk = std::size_t(16) << 20;
 
 bool IsUnsupported(int error) {
   return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
@@ -22,12 +26,13 @@ bool IsUnsupported(int error) {
   throw std::system_error(errno, std::generic_category());
 }
 
-std::size_t Chunk(std::uint64_t left) {
-  return std::size_t(std::min<std::uint64_t>(left, kChunk));
+void AfterChunk(const TransferPace& pace) {
+  if (!pace.AfterChunk()) throw RunnerError(CancelledMessage());
 }
 
-std::uint64_t CopyWithBuffer(int from, int to, std::uint64_t done, std::uint64_t size) {
-  std::vector<char> buffer(std::size_t(1) << 20);
+std::uint64_t CopyWithBuffer(int from, int to, std::uint64_t done, std::uint64_t size,
+                             const TransferPace& pace) {
+  std::vector<char> buffer(pace.Chunk(std::size_t(1) << 20));
   while (done < size) {
     const ssize_t n =
         ::read(from, buffer.data(), std::min<std::uint64_t>(buffer.size(), size - done));
@@ -45,6 +50,7 @@ std::uint64_t CopyWithBuffer(int from, int to, std::uint64_t done, std::uint64_t
       written += w;
     }
     done += std::uint64_t(n);
+    AfterChunk(pace);
   }
   return done;
 }
@@ -52,11 +58,13 @@ std::uint64_t CopyWithBuffer(int from, int to, std::uint64_t done, std::uint64_t
 // Runs an in-kernel copy call until `size` bytes are done, the source ends, or the call is not
 // supported for these files (then the caller falls back to the next way).
 template <class Call>
-std::uint64_t CopyInKernel(std::uint64_t done, std::uint64_t size, Call call) {
+std::uint64_t CopyInKernel(std::uint64_t done, std::uint64_t size, const TransferPace& pace,
+                           Call call) {
   while (done < size) {
-    const ssize_t n = call(Chunk(size - done));
+    const ssize_t n = call(std::size_t(std::min<std::uint64_t>(size - done, pace.Chunk(kChunk))));
     if (n > 0) {
       done += std::uint64_t(n);
+      AfterChunk(pace);
       continue;
     }
     if (n == 0) return done;
@@ -69,16 +77,16 @@ std::uint64_t CopyInKernel(std::uint64_t done, std::uint64_t size, Call call) {
 
 }  // namespace
 
-std::uint64_t CopyFileData(int from, int to, std::uint64_t size) {
+std::uint64_t CopyFileData(int from, int to, std::uint64_t size, const TransferPace& pace) {
   // In-kernel copy first (reflinks or page-cache copies, as cp does), then sendfile, then a
   // plain buffer for file systems that support neither.
-  std::uint64_t done = CopyInKernel(0, size, [&](std::size_t chunk) {
+  std::uint64_t done = CopyInKernel(0, size, pace, [&](std::size_t chunk) {
     return ::copy_file_range(from, nullptr, to, nullptr, chunk, 0);
   });
   if (done == size) return done;
-  done = CopyInKernel(done, size,
+  done = CopyInKernel(done, size, pace,
                       [&](std::size_t chunk) { return ::sendfile(to, from, nullptr, chunk); });
-  return done == size ? done : CopyWithBuffer(from, to, done, size);
+  return done == size ? done : CopyWithBuffer(from, to, done, size, pace);
 }
 
 }  // namespace ferrovane::runner

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "runner/Cancellation.h"
 #include "runner/LocalBackend.h"
 #include "runner/OpenUrl.h"
 #include "runner/RemotePath.h"
@@ -53,6 +54,7 @@ bool Interpreter::Run(const std::vector<std::string>& lines) {
       if (first == std::string::npos || line[first] == '#') continue;
       Params params = SplitScriptLine(ExpandEnvironmentReferences(line, environment_));
       if (params.empty()) continue;
+      ThrowIfCancelled();
       const std::string command = Lower(params.front());
       params.erase(params.begin());
       Execute(command, params);

@@ -17,6 +17,7 @@
 
 #include "runner/FileCopy.h"
 #include "runner/HostKey.h"
+#include "runner/PartFile.h"
 #include "runner/RemotePath.h"
 #include "runner/RunnerError.h"
 #include "runner/SystemFiles.h"
@@ -35,40 +36,30 @@ std::string RelativeToRoot(const std::string& path) {
 
 bool g_noOpenat2 = false;
 
-// Replaces the target's content with the source's and gives it the source's time. The target is
-// opened without truncating, because here both sides are files of one machine: a target that is
-// the source itself must be refused, not emptied.
-std::uint64_t CopyContentAndTime(int source, const struct stat& sourceStat, int target,
-                                 const std::string& shownTarget) {
-  struct stat targetStat {};
-  if (::fstat(target, &targetStat) != 0) {
-    throw RunnerError({"Can't create file '" + shownTarget + "'.", ErrorText(errno)});
-  }
-  if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
-    throw RunnerError({"Can't create file '" + shownTarget + "'.", "It is the source file."});
-  }
-  // Only a file with content is cut: on ext4 truncating even an empty file makes the close
-  // write the whole new content out at once (the replace-by-truncate safeguard).
-  if (targetStat.st_size != 0 && ::ftruncate(target, 0) != 0) {
-    throw RunnerError({"Can't create file '" + shownTarget + "'.", ErrorText(errno)});
-  }
+// Writes the source's content into the part file, gives it the source's time, and puts it in
+// place.
+std::uint64_t CopyContentAndTime(int source, const struct stat& sourceStat, PartFile& target,
+                                 const std::string& shownTarget, const TransferPace& pace) {
   std::uint64_t copied = 0;
   try {
-    copied = CopyFileData(source, target, static_cast<std::uint64_t>(sourceStat.st_size));
+    copied =
+        CopyFileData(source, target.fd(), static_cast<std::uint64_t>(sourceStat.st_size), pace);
   } catch (const std::system_error& e) {
     throw RunnerError(
         {"Error transferring file '" + shownTarget + "'.", ErrorText(e.code().value())});
   }
   const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
-  if (::futimens(target, times) != 0) {
+  if (::futimens(target.fd(), times) != 0) {
     throw RunnerError({"Can't set the time of '" + shownTarget + "'.", ErrorText(errno)});
   }
+  target.Commit();
   return copied;
 }
 
 }  // namespace
 
-LocalBackend::LocalBackend(RunnerSettings settings) : settings_(std::move(settings)) {}
+LocalBackend::LocalBackend(RunnerSettings settings)
+    : settings_(std::move(settings)), pace_(settings_.testTransferPauseMilliseconds) {}
 
 LocalBackend::~LocalBackend() {
   Close();
@@ -247,11 +238,8 @@ std::uint64_t LocalBackend::Download(const std::string& remoteFile, const Remote
   if (::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     throw RunnerError({"Can't open '" + remoteFile + "'.", "Not a regular file."});
   }
-  Fd target(::open(localFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-  if (target.get() < 0) {
-    throw RunnerError({"Can't create file '" + localFile.string() + "'.", ErrorText(errno)});
-  }
-  return CopyContentAndTime(source.get(), st, target.get(), localFile.string());
+  PartFile target(AT_FDCWD, localFile.string(), localFile.string(), &st);
+  return CopyContentAndTime(source.get(), st, target, localFile.string(), pace_);
 }
 
 std::uint64_t LocalBackend::Upload(const std::filesystem::path& localFile,
@@ -264,12 +252,9 @@ std::uint64_t LocalBackend::Upload(const std::filesystem::path& localFile,
   }
   std::string name;
   const int parent = ParentFolder(remoteFile, name);
-  // A link in the last place is never written through: the target could be anywhere.
-  Fd target(::openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (target.get() < 0) {
-    throw RunnerError({"Can't create file '" + remoteFile + "'.", ErrorText(errno)});
-  }
-  return CopyContentAndTime(source.get(), st, target.get(), remoteFile);
+  // A link in the last place is replaced, never written through: it could lead anywhere.
+  PartFile target(parent, name, remoteFile, &st);
+  return CopyContentAndTime(source.get(), st, target, remoteFile, pace_);
 }
 
 void LocalBackend::MakeDirectory(const std::string& folder) {

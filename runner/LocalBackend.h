@@ -5,6 +5,7 @@
 
 #include "runner/Backend.h"
 #include "runner/RunnerIni.h"
+#include "runner/TransferPace.h"
 
 #include <sys/stat.h>
 
@@ -41,6 +42,7 @@ class LocalBackend : public Backend {
   const std::string& GroupName(unsigned gid);
 
   RunnerSettings settings_;
+  TransferPace pace_;
   int rootFd_ = -1;
   int parentFd_ = -1;
   std::string parentPath_;

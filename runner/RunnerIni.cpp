@@ -52,6 +52,11 @@ int OnIniValue(void* user, const char* section, const char* name, const char* va
       state.badKey = name;
       return 0;
     }
+  } else if (strcasecmp(name, "TestTransferPause") == 0) {
+    if (!ParseNumber(value, 0, 60000, s.testTransferPauseMilliseconds)) {
+      state.badKey = name;
+      return 0;
+    }
   }
   return 1;
 }

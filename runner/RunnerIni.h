@@ -16,6 +16,8 @@ struct RunnerSettings {
   std::string hostName;      // when set, the only host name the local backend answers to
   int port = 22;
   int timeoutSeconds = 15;  // sftp backend: how long a silent server is waited for
+  // For tests that watch or cancel a run: a pause after each chunk (64 KiB at most) of a file.
+  int testTransferPauseMilliseconds = 0;
 };
 
 // Reads the file. A missing file (or "nul") gives the defaults. Throws RunnerError when the file

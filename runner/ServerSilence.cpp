@@ -8,9 +8,12 @@
 namespace ferrovane::runner {
 namespace {
 
-// Shared with the signal handler, hence plain process-wide values. One connection at a time.
+constexpr int kHurriedMilliseconds = 500;
+
+// Shared with the signal handlers, hence plain process-wide values. One connection at a time.
 volatile std::sig_atomic_t g_socket = -1;
 volatile std::sig_atomic_t g_fellSilent = 0;
+volatile std::sig_atomic_t g_hurried = 0;
 int g_timeoutSeconds = 0;
 int g_depth = 0;
 
@@ -21,10 +24,16 @@ void OnAlarm(int /*signal*/) {
   }
 }
 
-void SetTimer(int seconds) {
+// setitimer is a plain system call on Linux, so the hurry may arm it from a signal handler.
+void SetTimer(int milliseconds) {
   itimerval timer{};
-  timer.it_value.tv_sec = seconds;
+  timer.it_value.tv_sec = milliseconds / 1000;
+  timer.it_value.tv_usec = (milliseconds % 1000) * 1000;
   ::setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+void RestartTimer() {
+  SetTimer(g_hurried != 0 ? kHurriedMilliseconds : g_timeoutSeconds * 1000);
 }
 
 }  // namespace
@@ -39,21 +48,27 @@ ServerWait::ServerWait(int socket, int timeoutSeconds) {
   g_socket = socket;
   g_fellSilent = 0;
   g_timeoutSeconds = timeoutSeconds;
-  SetTimer(timeoutSeconds);
+  RestartTimer();
 }
 
 ServerWait::~ServerWait() {
   if (--g_depth > 0) return;
-  SetTimer(0);
   g_socket = -1;
+  SetTimer(0);
 }
 
 void ServerAnswered() {
-  if (g_depth > 0) SetTimer(g_timeoutSeconds);
+  if (g_depth > 0 && g_hurried == 0) RestartTimer();
 }
 
 bool ServerFellSilent() {
   return g_fellSilent != 0;
+}
+
+void HurryServerWaits() {
+  g_hurried = 1;
+  // Only while a wait lives is the alarm's handler in place and a timer wanted.
+  if (g_socket >= 0) SetTimer(kHurriedMilliseconds);
 }
 
 }  // namespace ferrovane::runner

@@ -22,4 +22,8 @@ void ServerAnswered();
 // Whether the last connection was shut down because the server fell silent.
 bool ServerFellSilent();
 
+// From now on the server gets only a short grace for each wait, however often it answers: time
+// to tidy up after a cancelled run while it answers, no more when it does not. Async-signal-safe.
+void HurryServerWaits();
+
 }  // namespace ferrovane::runner

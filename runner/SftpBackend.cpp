@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runner/Cancellation.h"
+#include "runner/PartFile.h"
 #include "runner/RemotePath.h"
 #include "runner/RunnerError.h"
 #include "runner/SftpFileTransfer.h"
+#include "runner/SftpRename.h"
 #include "runner/SystemFiles.h"
 
 namespace ferrovane::runner {
@@ -40,6 +43,7 @@ class RemoteFile {
   RemoteFile& operator=(const RemoteFile&) = delete;
   sftp_file get() const { return file_; }
   bool Close() {
+    if (file_ == nullptr) return true;
     const int rc = sftp_close(file_);
     file_ = nullptr;
     return rc == SSH_NO_ERROR;
@@ -109,7 +113,8 @@ std::pair<std::string, int> SplitHostAndPort(const std::string& text) {
 
 }  // namespace
 
-SftpBackend::SftpBackend(RunnerSettings settings) : settings_(std::move(settings)) {}
+SftpBackend::SftpBackend(RunnerSettings settings)
+    : settings_(std::move(settings)), pace_(settings_.testTransferPauseMilliseconds) {}
 
 SftpBackend::~SftpBackend() {
   SftpBackend::Close();
@@ -136,6 +141,9 @@ std::string SftpBackend::Open(const OpenTarget& target) {
 }
 
 void SftpBackend::Close() {
+  if (!connection_) return;
+  // Saying goodbye waits for the server too, and must not hang on one that fell silent.
+  const ServerWait wait = Waiting();
   if (sftp_ != nullptr) sftp_free(sftp_);
   sftp_ = nullptr;
   connection_.reset();
@@ -146,6 +154,8 @@ ServerWait SftpBackend::Waiting() const {
 }
 
 std::string SftpBackend::Reason() const {
+  // A cancelled run may have cut the connection itself: that is not the server's doing.
+  if (Cancelled()) return CancelledMessage();
   if (ServerFellSilent()) {
     return "Network error: The server has not answered for " +
            std::to_string(settings_.timeoutSeconds) + " seconds.";
@@ -252,23 +262,22 @@ std::uint64_t SftpBackend::Download(const std::string& remoteFile, const RemoteE
   const ServerWait wait = Waiting();
   RemoteFile source(sftp_open(sftp_, remoteFile.c_str(), O_RDONLY, 0));
   if (source.get() == nullptr) Fail("Can't open '" + remoteFile + "'.");
-  const Fd target(::open(localFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (target.get() < 0) {
-    throw RunnerError({"Can't create file '" + localFile.string() + "'.", ErrorText(errno)});
-  }
-  const TransferResult result = ReadRemoteFile(source.get(), file.size, target.get(), buffer_);
+  PartFile target(AT_FDCWD, localFile.string(), localFile.string(), nullptr);
+  const TransferResult result =
+      ReadRemoteFile(source.get(), file.size, target.fd(), buffer_, pace_);
   if (result.failure == TransferResult::Failure::Local) {
     throw RunnerError(
         {"Can't write to local file '" + localFile.string() + "'.", ErrorText(result.localError)});
   }
-  if (result.failure == TransferResult::Failure::Remote) {
+  if (result.failure != TransferResult::Failure::None) {
     Fail("Error transferring file '" + remoteFile + "'.");
   }
   source.Close();  // a read-only handle: nothing is lost when the close fails
   const struct timespec times[2] = {{0, UTIME_OMIT}, {file.modification.seconds, 0}};
-  if (::futimens(target.get(), times) != 0) {
+  if (::futimens(target.fd(), times) != 0) {
     throw RunnerError({"Can't set the time of '" + localFile.string() + "'.", ErrorText(errno)});
   }
+  target.Commit();
   return result.bytes;
 }
 
@@ -281,23 +290,43 @@ std::uint64_t SftpBackend::Upload(const std::filesystem::path& localFile,
     throw RunnerError({"Can't open '" + localFile.string() + "'.",
                        source.get() < 0 ? ErrorText(errno) : "Not a regular file."});
   }
-  RemoteFile target(sftp_open(sftp_, remoteFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+  const std::string part = PartFileName(remoteFile);
+  RemoteFile target(sftp_open(sftp_, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
   if (target.get() == nullptr) Fail("Can't create file '" + remoteFile + "'.");
-  const TransferResult result = WriteRemoteFile(source.get(), target.get(), buffer_);
-  if (result.failure == TransferResult::Failure::Local) {
-    throw RunnerError(
-        {"Can't read local file '" + localFile.string() + "'.", ErrorText(result.localError)});
+  try {
+    const TransferResult result = WriteRemoteFile(source.get(), target.get(), buffer_, pace_);
+    if (result.failure == TransferResult::Failure::Local) {
+      throw RunnerError(
+          {"Can't read local file '" + localFile.string() + "'.", ErrorText(result.localError)});
+    }
+    if (result.failure != TransferResult::Failure::None || !target.Close()) {
+      Fail("Error transferring file '" + remoteFile + "'.");
+    }
+    sftp_attributes_struct times{};
+    times.flags = SSH_FILEXFER_ATTR_ACMODTIME;
+    times.atime = times.mtime = static_cast<std::uint32_t>(st.st_mtim.tv_sec);
+    if (sftp_setstat(sftp_, part.c_str(), &times) != SSH_OK) {
+      Fail("Can't set the time of '" + remoteFile + "'.");
+    }
+    PutInPlace(part, remoteFile);
+    return result.bytes;
+  } catch (const RunnerError&) {
+    // Best effort: a connection that is gone leaves the part file, never a cut-short real file.
+    target.Close();
+    sftp_unlink(sftp_, part.c_str());
+    throw;
   }
-  if (result.failure == TransferResult::Failure::Remote || !target.Close()) {
-    Fail("Error transferring file '" + remoteFile + "'.");
-  }
-  sftp_attributes_struct times{};
-  times.flags = SSH_FILEXFER_ATTR_ACMODTIME;
-  times.atime = times.mtime = static_cast<std::uint32_t>(st.st_mtim.tv_sec);
-  if (sftp_setstat(sftp_, remoteFile.c_str(), &times) != SSH_OK) {
-    Fail("Can't set the time of '" + remoteFile + "'.");
-  }
-  return result.bytes;
+}
+
+void SftpBackend::PutInPlace(const std::string& part, const std::string& remoteFile) {
+  const int status = RenameReplacing(sftp_, part, remoteFile);
+  if (status == SSH_FX_OK) return;
+  if (status < 0) Fail("Can't create file '" + remoteFile + "'.");
+  // OpenSSH tells a folder in the way only as a general failure.
+  const Attributes existing(sftp_stat(sftp_, remoteFile.c_str()));
+  const bool folder = existing && TypeOf(*existing) == 'D';
+  throw RunnerError({"Can't create file '" + remoteFile + "'.",
+                     folder ? ErrorText(EISDIR) : StatusReason(status)});
 }
 
 void SftpBackend::MakeDirectory(const std::string& folder) {

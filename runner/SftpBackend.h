@@ -11,6 +11,7 @@
 #include "runner/RunnerIni.h"
 #include "runner/ServerSilence.h"
 #include "runner/SshConnection.h"
+#include "runner/TransferPace.h"
 
 namespace ferrovane::runner {
 
@@ -38,8 +39,11 @@ class SftpBackend : public Backend {
   ServerWait Waiting() const;
   std::string Canonical(const std::string& path);
   RemoteEntry EntryFrom(const sftp_attributes_struct& attributes, std::string name) const;
+  // Renames a complete part file over the real name, replacing what is there.
+  void PutInPlace(const std::string& part, const std::string& remoteFile);
 
   RunnerSettings settings_;
+  TransferPace pace_;
   std::unique_ptr<SshConnection> connection_;
   sftp_session sftp_ = nullptr;
   std::vector<char> buffer_;  // one transfer at a time: reused, so large files cost no mallocs

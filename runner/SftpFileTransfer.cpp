@@ -54,8 +54,8 @@ void Drain(sftp_file file, std::deque<Request>& inFlight, std::vector<char>& buf
 
 }  // namespace
 
-TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to,
-                              std::vector<char>& buffer) {
+TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to, std::vector<char>& buffer,
+                              const TransferPace& pace) {
   if (buffer.size() < kReadChunk) buffer.resize(std::max<std::size_t>(kReadChunk, kWriteChunk));
   TransferResult result;
   std::deque<Request> inFlight;
@@ -102,6 +102,7 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to,
       result.bytes += static_cast<std::uint64_t>(n);
       r.offset += static_cast<std::uint64_t>(n);
       r.length -= static_cast<std::uint32_t>(n);
+      if (!pace.AfterChunk()) return fail(TransferResult::Failure::Cancelled);
       if (r.length > 0) {
         r.id = BeginRead(file, r.offset, r.length);
         if (r.id < 0) return fail(TransferResult::Failure::Remote);
@@ -110,11 +111,13 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to,
   }
 }
 
-TransferResult WriteRemoteFile(int from, sftp_file file, std::vector<char>& buffer) {
+TransferResult WriteRemoteFile(int from, sftp_file file, std::vector<char>& buffer,
+                               const TransferPace& pace) {
   if (buffer.size() < kWriteChunk) buffer.resize(kWriteChunk);
+  const std::size_t chunk = pace.Chunk(kWriteChunk);
   TransferResult result;
   while (true) {
-    const ssize_t n = ::read(from, buffer.data(), kWriteChunk);
+    const ssize_t n = ::read(from, buffer.data(), chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       result.failure = TransferResult::Failure::Local;
@@ -128,6 +131,10 @@ TransferResult WriteRemoteFile(int from, sftp_file file, std::vector<char>& buff
     }
     ServerAnswered();
     result.bytes += static_cast<std::uint64_t>(n);
+    if (!pace.AfterChunk()) {
+      result.failure = TransferResult::Failure::Cancelled;
+      return result;
+    }
   }
 }
 

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "runner/TransferPace.h"
+
 namespace ferrovane::runner {
 
 // How far a transfer got, and which side failed if one did. The caller words the message: only
 // it knows the file names, and libssh keeps the server's reason.
 struct TransferResult {
-  enum class Failure { None, Remote, Local };
+  enum class Failure { None, Remote, Local, Cancelled };
   Failure failure = Failure::None;
   int localError = 0;  // errno of a failed local read or write
   std::uint64_t bytes = 0;
@@ -21,10 +23,12 @@ struct TransferResult {
 // Reads `file` from its start to its end into the local descriptor `to`. `size` is what the
 // listing said: the reads up to it go out at once, and the end is found without a round trip of
 // its own when the size was right.
-TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to,
-                              std::vector<char>& buffer);
+// `pace` is asked after each reply is written.
+TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to, std::vector<char>& buffer,
+                              const TransferPace& pace);
 
 // Writes everything `from` holds, from its current offset, to `file` from offset 0.
-TransferResult WriteRemoteFile(int from, sftp_file file, std::vector<char>& buffer);
+TransferResult WriteRemoteFile(int from, sftp_file file, std::vector<char>& buffer,
+                               const TransferPace& pace);
 
 }  // namespace ferrovane::runner

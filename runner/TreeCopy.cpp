@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runner/Cancellation.h"
 #include "runner/RemotePath.h"
 #include "runner/RunnerError.h"
 
@@ -72,6 +73,7 @@ void TreeCopy::DownloadFolder(const std::string& remote, const RemoteEntry& fold
 
 void TreeCopy::DownloadFile(const std::string& remote, const RemoteEntry& file,
                             const std::filesystem::path& local, CopyRule rule) {
+  ThrowIfCancelled();  // a folder of many small files stops between two of them
   XmlLog::Fields fields = {{"filename", remote}, {"destination", local.string()}};
   try {
     if (rule == CopyRule::NewerOnly) {
@@ -127,6 +129,7 @@ void TreeCopy::UploadFolder(const std::filesystem::path& local, const LocalEntry
 
 void TreeCopy::UploadFile(const std::filesystem::path& local, const LocalEntry& file,
                           const std::string& remote, CopyRule rule) {
+  ThrowIfCancelled();
   XmlLog::Fields fields = {{"filename", local.string()}, {"destination", remote}};
   try {
     if (rule == CopyRule::NewerOnly) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/TextFile.h"
+#include "runner/Cancellation.h"
 #include "runner/Interpreter.h"
 #include "runner/KeyTools.h"
 #include "runner/RunnerArguments.h"
@@ -43,6 +44,7 @@ int RunScript(const RunnerArguments& args) {
     std::cerr << message << '\n';
     return 1;
   }
+  InstallCancellation();
   Interpreter interpreter(*log, args.ini, ProcessEnvironment);
   const bool ok = interpreter.Run(lines);
   log->Finish();

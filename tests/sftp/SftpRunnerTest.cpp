@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "../runner/RunnerCancel.h"
 #include "FileTree.h"
 #include "RunnerProcess.h"
 #include "RunnerScript.h"
@@ -255,7 +258,10 @@ TEST_F(SftpRunner, TheServersReasonsEndTheScriptAndNothingIsReportedDone) {
 }
 
 // A server that goes away mid-transfer, or falls silent: the file's element and the log say
-// failure, and the script ends there, soon after the silence began.
+// failure, and the script ends there, soon after the silence began. A run cancelled while it
+// waits for a silent server ends well before the time-out, within the 2 s the front end gives it.
+// The file under its real name keeps its earlier content; a download's part file is removed (an
+// upload's stays on the server that can no longer be told to remove it).
 TEST_F(SftpRunner, AServerThatDisappearsOrFallsSilentMidTransferIsAFailure) {
   WriteFile(ini_, "[Runner]\nBackend=sftp\nTimeout=2\n");
   // Sparse: large enough never to finish before the cut, without filling the disk.
@@ -269,30 +275,48 @@ TEST_F(SftpRunner, AServerThatDisappearsOrFallsSilentMidTransferIsAFailure) {
   const std::string get = "get " + Quote(Remote("huge.bin").string()) + " " + Quote(LocalInto(""));
   const std::string put =
       "put " + Quote(Local("huge-up.bin").string()) + " " + Quote(Remote("").string() + "/");
+  enum class Cut { Kill, Freeze, FreezeThenCancel };
   const struct {
     const char* name;
     std::string command;
-    fs::path growing;
+    fs::path target;
     const char* element;
-    bool silent;  // frozen rather than killed
+    Cut cut;
     const char* reason;
   } cases[] = {
-      {"download, killed", get, Local("huge.bin"), "download", false, "Connection to the server"},
-      {"upload, killed", put, Remote("huge-up.bin"), "upload", false, "Connection to the server"},
-      {"download, silent", get, Local("huge.bin"), "download", true, "not answered for 2 seconds"},
-      {"upload, silent", put, Remote("huge-up.bin"), "upload", true, "not answered for 2 seconds"},
+      {"download, killed", get, Local("huge.bin"), "download", Cut::Kill,
+       "Connection to the server"},
+      {"upload, killed", put, Remote("huge-up.bin"), "upload", Cut::Kill,
+       "Connection to the server"},
+      {"download, silent", get, Local("huge.bin"), "download", Cut::Freeze,
+       "not answered for 2 seconds"},
+      {"upload, silent", put, Remote("huge-up.bin"), "upload", Cut::Freeze,
+       "not answered for 2 seconds"},
+      {"download, silent, cancelled", get, Local("huge.bin"), "download", Cut::FreezeThenCancel,
+       "The transfer was cancelled."},
+      {"upload, silent, cancelled", put, Remote("huge-up.bin"), "upload", Cut::FreezeThenCancel,
+       "The transfer was cancelled."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(c.growing);
+    const fs::path growing = c.target.string() + ".filepart";
+    fs::remove(growing);
+    MakeFile(c.target, "earlier");
+    server_->ChownToAccount(work_);
     std::atomic<bool> cut = false;
+    std::optional<std::chrono::steady_clock::time_point> cancelled;
     std::thread cutter([&] {
       const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       std::error_code ec;
       while (std::chrono::steady_clock::now() < give_up) {
-        if (fs::exists(c.growing, ec) && fs::file_size(c.growing, ec) > (8u << 20)) {
-          c.silent ? server_->FreezeSessions() : server_->KillSessions();
+        if (fs::exists(growing, ec) && fs::file_size(growing, ec) > (8u << 20)) {
+          c.cut == Cut::Kill ? server_->KillSessions() : server_->FreezeSessions();
           cut = true;
+          if (c.cut == Cut::FreezeThenCancel) {
+            // Long enough for the runner to be blocked waiting for the server.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (SignalChildRunners(SIGTERM)) cancelled = std::chrono::steady_clock::now();
+          }
           return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -300,14 +324,96 @@ TEST_F(SftpRunner, AServerThatDisappearsOrFallsSilentMidTransferIsAFailure) {
     });
     const auto start = std::chrono::steady_clock::now();
     const ScriptResult run = Run({c.command, "ls"});
+    const auto ended = std::chrono::steady_clock::now();
     cutter.join();
     ASSERT_TRUE(cut) << "the transfer never got going: " << run.log;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(ended - start, std::chrono::seconds(20));
+    if (c.cut == Cut::FreezeThenCancel) {
+      ASSERT_TRUE(cancelled);
+      EXPECT_LT(ended - *cancelled, std::chrono::milliseconds(1500));
+    }
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(Count(run.log, c.element), std::make_pair(1, 0)) << run.log;
     EXPECT_TRUE(Has(run.log, c.reason)) << run.log;
     EXPECT_FALSE(Has(run.log, "success=\"true\"")) << run.log;
+    EXPECT_TRUE(run.log.ends_with("</session>\n")) << run.log;
+    EXPECT_EQ(ReadFile(c.target), "earlier");
+    if (std::string(c.element) == "download") {
+      EXPECT_FALSE(fs::exists(growing));
+    }
     server_->KillSessions();
+  }
+}
+
+// One file each way onto an earlier file of that name, with a stale part file beside it. OpenSSH
+// refuses a plain rename onto an existing name: the upload must still replace the file.
+class SftpPartFiles : public SftpRunner {
+ protected:
+  struct Direction {
+    const char* name;
+    bool download;
+  };
+  static constexpr Direction kDirections[] = {{"get", true}, {"put", false}};
+
+  fs::path Source(const Direction& d) const {
+    return d.download ? Remote("src/data.bin") : Local("src/data.bin");
+  }
+  fs::path Target(const Direction& d) const {
+    return d.download ? Local("dst/data.bin") : Remote("dst/data.bin");
+  }
+  static fs::path Part(const fs::path& target) { return target.string() + ".filepart"; }
+  std::string Command(const Direction& d) const {
+    return (d.download ? "get " : "put ") + Quote(Source(d).string()) + " " +
+           Quote(Target(d).parent_path().string() + "/");
+  }
+  // The source, and an older file under the target's name; all on the server is the account's.
+  void Prepare(const Direction& d, const std::string& content) {
+    MakeFile(Source(d), content);
+    SetModificationTime(Source(d), 1600000000);
+    MakeFile(Target(d), "earlier");
+    SetModificationTime(Target(d), 1500000000);
+    server_->ChownToAccount(work_);
+  }
+};
+
+TEST_F(SftpPartFiles, AFileArrivesWholeUnderItsNameAndAStalePartFileIsReplaced) {
+  for (const Direction& d : kDirections) {
+    SCOPED_TRACE(d.name);
+    Prepare(d, "new content");
+    MakeFile(Part(Target(d)), "a part file an earlier run left behind, longer than the file");
+    server_->ChownToAccount(work_);
+
+    const ScriptResult run = Run({Command(d)});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(Tree(Target(d).parent_path()),
+              (std::map<std::string, std::string>{{"data.bin", "new content"}}));
+    EXPECT_EQ(ModificationTime(Target(d)), 1600000000);
+    EXPECT_FALSE(Has(run.log, "filepart")) << run.log;
+  }
+}
+
+// SIGTERM while the server answers: the part file is removed on either side before the runner
+// ends, well within the 2 s the front end waits before SIGKILL.
+TEST_F(SftpPartFiles, ARunCancelledMidFileEndsAtOnceAndKeepsTheEarlierFile) {
+  WriteFile(ini_, "[Runner]\nBackend=sftp\nTestTransferPause=250\n");
+  for (const Direction& d : kDirections) {
+    SCOPED_TRACE(d.name);
+    Prepare(d, std::string(1 << 20, 'x'));
+    CancelWhenGrown cancel(Part(Target(d)), 64 * 1024);
+    const ScriptResult run = Run({Command(d)});
+    const auto ended = CancelWhenGrown::Clock::now();
+
+    const auto sent = cancel.Sent();
+    ASSERT_TRUE(sent) << "the transfer never got going: " << run.log;
+    EXPECT_LT(ended - *sent, std::chrono::milliseconds(1500));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.log.ends_with("</session>\n")) << run.log;
+    EXPECT_EQ(Count(run.log, d.download ? "download" : "upload"), std::make_pair(1, 0));
+    EXPECT_TRUE(Has(run.log, "<message>The transfer was cancelled.</message>\n  </failure>"))
+        << run.log;
+    EXPECT_FALSE(Has(run.log, "success=\"true\"")) << run.log;
+    EXPECT_EQ(Tree(Target(d).parent_path()),
+              (std::map<std::string, std::string>{{"data.bin", "earlier"}}));
   }
 }
 

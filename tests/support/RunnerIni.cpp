@@ -67,4 +67,24 @@ RunnerIniFile WriteRunnerIni(const std::filesystem::path& iniPath,
   return result;
 }
 
+void SetRunnerIniValue(const std::filesystem::path& iniPath, const std::string& key,
+                       const std::string& value) {
+  std::ifstream in(iniPath, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + iniPath.string());
+  std::string text;
+  bool replaced = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key + "=", 0) == 0) {
+      line = key + "=" + value;
+      replaced = true;
+    }
+    text += line + "\n";
+  }
+  if (!replaced) text += key + "=" + value + "\n";
+  in.close();
+  std::ofstream out(iniPath, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out.flush()) throw std::runtime_error("cannot write " + iniPath.string());
+}
+
 }  // namespace ferrovane::test

@@ -24,6 +24,11 @@ struct RunnerIniFile {
 RunnerIniFile WriteRunnerIni(const std::filesystem::path& iniPath,
                              const std::filesystem::path& root, const RunnerAccount& account);
 
+// Sets `key` of the [Runner] section in a runner ini that holds only that section (as
+// WriteRunnerIni writes it): the key's line is replaced, or one is added.
+void SetRunnerIniValue(const std::filesystem::path& iniPath, const std::string& key,
+                       const std::string& value);
+
 // The SHA-256 fingerprint of an OpenSSH ed25519 public key line, in WinSCP's form.
 std::string Ed25519Fingerprint(const std::string& hostKeyLine);
 

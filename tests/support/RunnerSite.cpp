@@ -18,8 +18,11 @@ RunnerSite::RunnerSite(const std::string& startFolder) {
   std::filesystem::create_directories(root() / startFolder.substr(1));
   std::filesystem::create_directories(scriptFolder());
   hostKeyFingerprint_ =
-      WriteRunnerIni(dir_ / "runner.ini", root(), RunnerAccount{kUser, kPassword, startFolder})
-          .fingerprint;
+      WriteRunnerIni(runnerIni(), root(), RunnerAccount{kUser, kPassword, startFolder}).fingerprint;
+}
+
+void RunnerSite::SetTestTransferPause(int milliseconds) const {
+  SetRunnerIniValue(runnerIni(), "TestTransferPause", std::to_string(milliseconds));
 }
 
 void WriteSiteSettings(const std::string& settingsFile, const SiteSettings& site) {
@@ -42,7 +45,7 @@ void RunnerSite::WriteSettings(const std::string& homeFolder, const std::string&
                                const std::string& runner) const {
   WriteSiteSettings(settingsFile(),
                     SiteSettings{kUser, password, "localhost", 22, hostKeyFingerprint_, homeFolder,
-                                 scriptFolder(), (dir_ / "runner.ini").string(), runner});
+                                 scriptFolder(), runnerIni().string(), runner});
 }
 
 }  // namespace ferrovane::test

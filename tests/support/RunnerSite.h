@@ -40,6 +40,11 @@ class RunnerSite {
   std::filesystem::path root() const { return dir_ / "root"; }
   std::string scriptFolder() const { return dir_.withSeparator() + "scripts/"; }
   std::string settingsFile() const { return (dir_ / "Ferrovane.xml").string(); }
+  std::filesystem::path runnerIni() const { return dir_ / "runner.ini"; }
+
+  // Makes the runner pause this long after each chunk (64 KiB at most) of every file it moves,
+  // so a test can watch a run's progress and cancel it; 0 turns the pause off.
+  void SetTestTransferPause(int milliseconds) const;
 
   // Writes the main window's settings for this site; `runner` empty: the built runner.
   void WriteSettings(const std::string& homeFolder, const std::string& password = kPassword,

@@ -1,0 +1,35 @@
+#pragma once
+// Cancelling a runner mid-run as the front end does, by SIGTERM, while RunRunnerScript waits for
+// it: a thread watches a file the run writes and signals once the file has grown far enough.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+namespace ferrovane::test {
+
+// Sends `signal` to every runner this process started; false when none was running.
+bool SignalChildRunners(int signal);
+
+class CancelWhenGrown {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Starts watching `file`; once it holds at least `bytes`, every runner this process started is
+  // sent SIGTERM. Gives up after 30 s.
+  CancelWhenGrown(std::filesystem::path file, std::uintmax_t bytes);
+  ~CancelWhenGrown();
+  CancelWhenGrown(const CancelWhenGrown&) = delete;
+  CancelWhenGrown& operator=(const CancelWhenGrown&) = delete;
+
+  // Waits for the watcher; when the signal went out, if it did.
+  std::optional<Clock::time_point> Sent();
+
+ private:
+  std::optional<Clock::time_point> sent_;  // before the thread that sets it
+  std::thread watcher_;
+};
+
+}  // namespace ferrovane::test
