@@ -13,8 +13,8 @@
 #include "platform/FileOps.h"
 #include "platform/LocalPath.h"
 #include "platform/OwnerOnlyFile.h"
-#include "platform/ProgramFile.h"
 #include "platform/SecretProtection.h"
+#include "platform/SettingsLocation.h"
 
 namespace ferrovane {
 namespace {
@@ -155,6 +155,21 @@ std::string BackupBytes(const std::string& onDisk, const std::string& fileName) 
   return ProtectClearPassword(doc) ? Serialize(doc) : onDisk;
 }
 
+// A per-user settings file is the first thing in its folder; the folder is the user's alone, as
+// the file is.
+void CreateFolderOf(const std::string& fileName) {
+  const std::filesystem::path folder = platform::LocalPath(fileName).parent_path();
+  std::error_code ec;
+  if (folder.empty() || std::filesystem::is_directory(folder, ec)) return;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    throw ConfigFileError("Cannot create the folder \"" + platform::PathText(folder) +
+                          "\": " + ec.message());
+  }
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+}
+
 }  // namespace
 
 std::int32_t StrToInt(const std::string& text) {
@@ -178,7 +193,7 @@ TXMLConfig::TXMLConfig(std::string FileName)
   }
 }
 
-TXMLConfig::TXMLConfig() : TXMLConfig(platform::DefaultSettingsFile(platform::ProgramFilePath())) {}
+TXMLConfig::TXMLConfig() : TXMLConfig(platform::SettingsFilePath()) {}
 
 TXMLConfig::~TXMLConfig() {
   try {
@@ -221,6 +236,7 @@ void TXMLConfig::Save() {
       // A failed backup does not stop the save.
     }
   }
+  CreateFolderOf(FFileName);
   platform::ReplaceFileAtomically(FFileName, bytes);
   FDiskBytes = bytes;
   FWritten.clear();

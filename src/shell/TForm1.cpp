@@ -14,7 +14,7 @@
 #include "config/SettingsRows.h"
 #include "config/ui/Tsettingsfrm.h"
 #include "platform/LocalPath.h"
-#include "platform/ProgramFile.h"
+#include "platform/SettingsLocation.h"
 #include "shell/Taboutfrm.h"
 #include "shell/Windows.h"
 #include "watch/WatchThread.h"
@@ -41,7 +41,7 @@ const char* const kUnsupportedSystem = "Application requires Windows Vista or ne
 TForm1::TForm1(Modal& modal, Environment environment, QWidget* parent)
     : QMainWindow(parent), FModal(modal), FEnvironment(std::move(environment)) {
   if (FEnvironment.settingsFile.empty()) {
-    FEnvironment.settingsFile = platform::DefaultSettingsFile(platform::ProgramFilePath());
+    FEnvironment.settingsFile = platform::SettingsFilePath();
   }
   setFont(QFont("Tahoma", 8));
   BuildControls();
@@ -229,6 +229,7 @@ void TForm1::ReadSettings() {
       this->*setting.field = std::move(value);
     }
   }
+  FSettingsComplete = !missing;
   if (missing) FModal.ShowMessage(kSettingsMissing);
 }
 

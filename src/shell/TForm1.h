@@ -47,6 +47,8 @@ class TForm1 : public QMainWindow {
 
   // True when start-up decided that the program ends (unsupported system).
   bool EndRequested() const { return FEndRequested; }
+  // True when start-up read a settings file holding every setting.
+  bool SettingsComplete() const { return FSettingsComplete; }
 
   QString StatusPanelText(int panel) const;
   void SetStatusPanelText(int panel, const QString& text);
@@ -183,6 +185,7 @@ class TForm1 : public QMainWindow {
   Environment FEnvironment;
   QLabel* FPanels[2];
   bool FEndRequested = false;
+  bool FSettingsComplete = false;
   // The outer size read at start-up. The frame is known only once the window is shown, so it is
   // applied again while the frame's margins differ from those it was applied for.
   std::optional<int> FStoredWidth;

@@ -1,13 +1,18 @@
 // Program entry: the main window first (it reads the settings), then the about and the settings
-// windows; the message loop runs until the main window is closed.
+// windows; the message loop runs until the main window is closed. `--check` runs start-up and a
+// listing without a window and prints what it found.
 
+#include <QCommandLineParser>
 #include <exception>
+#include <iostream>
 #include <memory>
 
 #include "config/ui/Tsettingsfrm.h"
 #include "platform/ProgramFile.h"
 #include "shell/Application.h"
+#include "shell/ConsoleModal.h"
 #include "shell/QtModal.h"
+#include "shell/SelfCheck.h"
 #include "shell/TForm1.h"
 #include "shell/Taboutfrm.h"
 #include "shell/Windows.h"
@@ -15,6 +20,22 @@
 int main(int argc, char** argv) {
   using namespace ferrovane;
   Application app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Browse one SFTP server and move files to and from it.");
+  parser.addHelpOption();
+  const QCommandLineOption check(
+      "check", "Print the settings file and runner in use, list the home folder, and exit.");
+  parser.addOption(check);
+  parser.process(app);
+
+  if (parser.isSet(check)) {
+    ConsoleModal modal(std::cerr);
+    app.setErrorReport(&modal);
+    TForm1 form(modal, TForm1::Environment{});
+    if (form.EndRequested()) return 1;
+    return RunSelfCheck(form, std::cout);
+  }
+
   QtModal modal(QString::fromStdString(platform::MessageBoxTitle(platform::ProgramFilePath())));
   app.setErrorReport(&modal);
 

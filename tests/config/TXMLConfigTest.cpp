@@ -428,6 +428,34 @@ TEST_F(TXMLConfigTest, SettingsInAFolderNamedWithNonAsciiLettersAreReadAndKept) 
   EXPECT_NE(ReadFile(folder / "Ferrovane.xml.bak").find("anna"), std::string::npos);
 }
 
+TEST_F(TXMLConfigTest, FirstSaveCreatesAMissingFolderForItsOwnerAlone) {
+  const fs::path folder = dir_.path() / "config" / "ferrovane";
+  const std::string path = platform::PathText(folder / "Ferrovane.xml");
+  {
+    TXMLConfig store(path);
+    store.WriteInteger("Form", "Width", 800);
+    store.Save();
+  }
+  EXPECT_EQ(TXMLConfig(path).ReadInteger("Form", "Width", 0), 800);
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  EXPECT_TRUE(OwnerOnly(path));
+
+  // A folder that cannot be made is told with the reason, and the store keeps its changes.
+  WriteFile(dir_ / "blocked", "a file where a folder should be");
+  TXMLConfig blocked(platform::PathText(dir_ / "blocked" / "ferrovane" / "Ferrovane.xml"));
+  blocked.WriteInteger("Form", "Width", 1);
+  try {
+    blocked.Save();
+    ADD_FAILURE() << "the save did not fail";
+  } catch (const ConfigFileError& error) {
+    EXPECT_NE(std::string(error.what()).find("Cannot create the folder"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_TRUE(blocked.Modified());
+#endif
+}
+
 TEST_F(TXMLConfigTest, TwoStoresOnOneFileKeepEachOthersSavedChanges) {
   WriteFile(file(), "<Configuration><Form Width=\"10\"/></Configuration>");
   TXMLConfig mainWindow(file());
