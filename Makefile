@@ -6,7 +6,7 @@ WIN_BUILD  ?= build-windows
 CMAKE_GEN  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps build run test test-windows asan tsan bench format clean
+.PHONY: deps build run test test-windows asan tsan bench format clean package
 
 deps:
 	@scripts/install-deps
@@ -22,6 +22,12 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@scripts/test-windows $(WIN_BUILD)
+
+# The Debian package of the program and its runner, into $(BUILD)/. cpack's install step writes
+# into the build folder, so runs on one build (this, tests/package) take turns on its config.
+package: build
+	@cd $(BUILD) && out=$$(flock CPackConfig.cmake cpack -G DEB 2>&1) || { echo "$$out"; exit 1; }; \
+	  echo "$$out" | sed -n 's/^CPack: - package: \(.*\) generated\.$$/\1/p'
 
 # The Windows build of the Qt-free code, its tests run under wine.
 test-windows:
