@@ -163,8 +163,8 @@ void CreateFolderOf(const std::string& fileName) {
   if (folder.empty() || std::filesystem::is_directory(folder, ec)) return;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
-    throw ConfigFileError("Cannot create the folder \"" + platform::PathText(folder) +
-                          "\": " + ec.message());
+    throw ConfigFileError("Cannot write \"" + fileName + "\": its folder cannot be created (" +
+                          ec.message() + ").");
   }
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace, ec);

@@ -28,13 +28,26 @@ std::int32_t RunAndWait(const std::string& verb, const std::string& program,
 // tell a program that never ran from one that crashed (killed by SIGHUP on POSIX) after it may
 // have done half its work.
 struct ProcessOutcome {
+  ProcessOutcome() = default;
+  ProcessOutcome(bool hasStarted, std::int32_t exitResult)
+      : started(hasStarted), result(exitResult) {}
+
   bool started = false;
   std::int32_t result = -1;
+  // Not started: the system's reason, and whether the system has already shown it to the user
+  // (the Windows shell's own error box).
+  std::string error;
+  bool errorShown = false;
+  // The wait was cancelled and the program ended on request.
+  bool cancelled = false;
 };
 
+// `cancelRequested` is asked after every pump; once it says yes the program is ended: on POSIX
+// SIGTERM, then SIGKILL when it is still running 2 s later; on Windows TerminateProcess.
 ProcessOutcome StartAndWait(const std::string& verb, const std::string& program,
                             const std::string& parameters, const std::string& workingFolder,
                             std::uint16_t showCommand, bool wait,
-                            const std::function<void()>& pumpEvents);
+                            const std::function<void()>& pumpEvents,
+                            const std::function<bool()>& cancelRequested = {});
 
 }  // namespace ferrovane::platform

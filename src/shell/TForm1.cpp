@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTreeView>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "config/ui/Tsettingsfrm.h"
 #include "platform/LocalPath.h"
 #include "platform/SettingsLocation.h"
+#include "shell/RunProgressArea.h"
 #include "shell/Taboutfrm.h"
 #include "shell/Windows.h"
 #include "watch/WatchThread.h"
@@ -87,7 +89,19 @@ void TForm1::BuildControls() {
     FPanels[i]->setFixedWidth(widths[i]);
     StatusBar1->addWidget(FPanels[i]);
   }
+  RunProgress1 = new RunProgressArea(StatusBar1);
+  RunProgress1->setFixedHeight(kStatusHeight - 2);
+  StatusBar1->addWidget(RunProgress1);
   setStatusBar(StatusBar1);
+
+  // Escape ends a waiting run; it means nothing otherwise, so it is live only then.
+  FCancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  FCancelShortcut->setEnabled(false);
+  connect(FCancelShortcut, &QShortcut::activated, this, [this] { RunProgress1->RequestCancel(); });
+  auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  connect(refresh, &QShortcut::activated, this, [this] {
+    if (!FScriptRunActive) RunHandler([this] { RefreshRemoteFolder(); });
+  });
 }
 
 void TForm1::BuildMenu() {

@@ -23,12 +23,15 @@
 
 class QAction;
 class QLabel;
+class QShortcut;
 class QMenu;
 class QPlainTextEdit;
 class QStatusBar;
 class QTreeView;
 
 namespace ferrovane {
+
+class RunProgressArea;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -71,6 +74,7 @@ class TForm1 : public QMainWindow {
   QTreeView* lv1;
   QPlainTextEdit* Memo1;
   QStatusBar* StatusBar1;
+  RunProgressArea* RunProgress1;  // right of the status panels while a run waits
   QMenu* File1;
   QAction* Close1;
   QMenu* ools1;
@@ -130,8 +134,13 @@ class TForm1 : public QMainWindow {
   // Negative when row1 goes before row2 by the current sort state and column tags.
   int lv1Compare(int row1, int row2) const;
   void lv1DblClick();
-  // Enter or Return on the list opens the selected folder as a double click does.
+  // Enter or Return on the list opens the selected folder as a double click does; Backspace
+  // opens the folder above as a double click on ".." does.
   bool lv1KeyDown(int key);
+  // Lists `path` (absolute) into lv1 as opening a folder does.
+  void OpenRemoteFolder(const std::string& path);
+  // F5: lists the listed folder again (the home folder while none is listed).
+  void RefreshRemoteFolder();
   // The absolute remote path of an entry of the listed folder; empty when the name is not one
   // path part.
   std::optional<std::string> RemoteEntryPath(const std::string& name) const;
@@ -195,6 +204,7 @@ class TForm1 : public QMainWindow {
   QMargins FSizedForMargins;
   bool FScriptRunActive = false;
   std::vector<QAction*> FScriptCommands;
+  QShortcut* FCancelShortcut = nullptr;
 };
 
 // Program-wide references to the windows, set at start-up.

@@ -117,8 +117,11 @@ void TForm1::lv1DblClick() {
   // Built from the folder the last listing named, never from the status bar's text, which tells
   // other things after a transfer.
   const std::optional<std::string> path = RemoteEntryPath(std::string(lv1Model->entry(last).name));
-  if (!path) return;
-  if (!CreateAndSaveScript("", "", *path, "read", "readfldr.txt")) return;
+  if (path) OpenRemoteFolder(*path);
+}
+
+void TForm1::OpenRemoteFolder(const std::string& path) {
+  if (!CreateAndSaveScript("", "", path, "read", "readfldr.txt")) return;
   const std::string log = ScriptFolder + kListingLog;
   if (RunScript("readfldr.txt", kListingLog).result >= 0) {
     FillListView(log);
@@ -128,10 +131,31 @@ void TForm1::lv1DblClick() {
   whereami = StatusPanelText(1).toStdString();
 }
 
+void TForm1::RefreshRemoteFolder() {
+  if (remoteFolder.empty()) {
+    ShowRemoteFolder();
+  } else {
+    OpenRemoteFolder(remoteFolder);
+  }
+}
+
 bool TForm1::lv1KeyDown(int key) {
-  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-  if (!ScriptRunActive()) lv1DblClick();
-  return true;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (!ScriptRunActive()) lv1DblClick();
+    return true;
+  }
+  if (key == Qt::Key_Backspace) {
+    if (ScriptRunActive()) return true;
+    for (int row = 0; row < lv1Model->rowCount(); ++row) {
+      const browser::RemoteEntry& entry = lv1Model->entry(row);
+      if (entry.name == ".." && entry.type == browser::kTypeDirectory) {
+        if (const auto path = RemoteEntryPath("..")) OpenRemoteFolder(*path);
+        break;
+      }
+    }
+    return true;
+  }
+  return false;
 }
 
 std::optional<std::string> TForm1::RemoteEntryPath(const std::string& name) const {

@@ -2,7 +2,9 @@
 // and the run's arguments; its event loop keeps serving while the runner works.
 #include <QAction>
 #include <QCoreApplication>
+#include <QShortcut>
 
+#include "shell/RunProgressArea.h"
 #include "shell/TForm1.h"
 
 namespace ferrovane {
@@ -43,21 +45,41 @@ void TForm1::ServePendingEvents() {
 platform::ProcessOutcome TForm1::RunScript(const std::string& scriptName,
                                            const std::string& logName) {
   if (FScriptRunActive) return {};
-  // Enabled again on every way out, a throwing event pump included.
-  struct RunScope {
-    TForm1& form;
-    explicit RunScope(TForm1& f) : form(f) {
-      form.FScriptRunActive = true;
-      form.SetScriptCommandsEnabled(false);
-    }
-    ~RunScope() {
-      form.FScriptRunActive = false;
-      form.SetScriptCommandsEnabled(true);
-    }
-    RunScope(const RunScope&) = delete;
-    RunScope& operator=(const RunScope&) = delete;
-  } scope(*this);
-  return ferrovane::RunScript(CurrentRunnerPaths(), scriptName, logName, ServePendingEvents);
+  const RunnerPaths paths = CurrentRunnerPaths();
+  platform::ProcessOutcome outcome;
+  {
+    // Enabled again and the progress hidden on every way out, a throwing event pump included.
+    struct RunScope {
+      TForm1& form;
+      RunScope(TForm1& f, const std::string& log) : form(f) {
+        form.FScriptRunActive = true;
+        form.SetScriptCommandsEnabled(false);
+        form.FCancelShortcut->setEnabled(true);
+        form.RunProgress1->Begin(log);
+      }
+      ~RunScope() {
+        form.RunProgress1->End();
+        form.FCancelShortcut->setEnabled(false);
+        form.FScriptRunActive = false;
+        form.SetScriptCommandsEnabled(true);
+      }
+      RunScope(const RunScope&) = delete;
+      RunScope& operator=(const RunScope&) = delete;
+    } scope(*this, paths.ScriptFolder + logName);
+    outcome = ferrovane::RunScript(
+        paths, scriptName, logName,
+        [this] {
+          ServePendingEvents();
+          RunProgress1->Refresh();
+        },
+        [this] { return RunProgress1->CancelRequested(); });
+  }
+  // Off Windows no system box tells it; the commands themselves stay silent about a run that
+  // never started.
+  if (!outcome.started && !outcome.errorShown) {
+    FModal.ShowMessage(StartFailureMessage(paths, outcome));
+  }
+  return outcome;
 }
 
 void TForm1::SetScriptCommandsEnabled(bool enabled) {

@@ -27,7 +27,8 @@ std::string BuildParameterString(const RunnerPaths& paths, const std::string& sc
 
 platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& scriptName,
                                    const std::string& logName,
-                                   const std::function<void()>& pumpEvents) {
+                                   const std::function<void()>& pumpEvents,
+                                   const std::function<bool()>& cancelRequested) {
   // Also when the event pump throws: the script must not outlive the run.
   struct RemoveScript {
     std::filesystem::path path;
@@ -36,9 +37,16 @@ platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& 
       std::filesystem::remove(path, ec);
     }
   } removeScript{platform::LocalPath(paths.ScriptFolder + scriptName)};
-  return platform::StartAndWait("open", paths.WinSCPEx,
-                                BuildParameterString(paths, scriptName, logName),
-                                paths.ScriptFolder, platform::kShowNormal, true, pumpEvents);
+  return platform::StartAndWait(
+      "open", paths.WinSCPEx, BuildParameterString(paths, scriptName, logName), paths.ScriptFolder,
+      platform::kShowNormal, true, pumpEvents, cancelRequested);
+}
+
+std::string StartFailureMessage(const RunnerPaths& paths, const platform::ProcessOutcome& run) {
+  std::string reason = run.error.empty() ? std::string("unknown error") : run.error;
+  if (reason.back() != '.') reason += '.';
+  return "Cannot start \"" + paths.WinSCPEx + "\": " + reason +
+         " Please check WinSCP.exe in Tools -> Settings.";
 }
 
 void RemoveStaleScripts(const std::string& ScriptFolder) {

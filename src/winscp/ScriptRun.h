@@ -36,9 +36,15 @@ std::string BuildParameterString(const RunnerPaths& paths, const std::string& sc
 // folder, calling `pumpEvents` at least every 100 ms while it runs, then deletes the script.
 // Returns whether the runner started and RunAndWait's result: negative when the runner did not
 // run, crashed, or its exit code is unknown.
+// `cancelRequested`, asked after every pump, ends the runner once it says yes.
 platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& scriptName,
                                    const std::string& logName,
-                                   const std::function<void()>& pumpEvents);
+                                   const std::function<void()>& pumpEvents,
+                                   const std::function<bool()>& cancelRequested = {});
+
+// What the user is told when the runner could not be started at all: the program and the
+// system's reason.
+std::string StartFailureMessage(const RunnerPaths& paths, const platform::ProcessOutcome& run);
 
 // Removes scripts of the fixed names left in the folder by a run that never finished.
 void RemoveStaleScripts(const std::string& ScriptFolder);

@@ -4,15 +4,21 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <chrono>
 #include <filesystem>
 
+#include "HelperProgram.h"
 #include "RunnerSite.h"
+#include "ScopedEnv.h"
 #include "ScriptedModal.h"
 #include "TempDir.h"
 #include "browser/ListingLog.h"
+#include "shell/RunProgressArea.h"
 #include "shell/TForm1.h"
 
 namespace ferrovane {
@@ -202,6 +208,74 @@ TEST_P(RemoteBrowserTest, ListsSortsAndOpensFolders) {
   EXPECT_EQ(form->whereami, shown);
 }
 
+TEST_P(RemoteBrowserTest, BackspaceGoesUpF5ListsAgainCtrlASelectsAll) {
+  MakeSite(siteFolder());
+  auto form = open();
+  const std::string shown = shownPrefix() + "site";
+
+  // F5 before any listing lists the home folder.
+  form->activateWindow();
+  form->lv1->setFocus();
+  QTest::keyClick(form->lv1, Qt::Key_F5);
+  ASSERT_EQ(Column(*form, 0), kSiteNames);
+  EXPECT_EQ(form->whereami, shown);
+
+  // Ctrl+A selects every row.
+  QTest::keyClick(form->lv1, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(form->lv1->selectionModel()->selectedRows().size(), kSiteNames.size());
+
+  // F5 lists the folder shown, not the home folder, and shows what changed there.
+  DoubleClick(*form, "Alpha");
+  ASSERT_EQ(form->whereami, shown + "/Alpha");
+  WriteFile(siteFolder() / "Alpha" / "new.txt", "new");
+  QTest::keyClick(form->lv1, Qt::Key_F5);
+  EXPECT_EQ(Column(*form, 0), QStringList({"..", "inner.txt", "new.txt"}));
+  EXPECT_EQ(form->whereami, shown + "/Alpha");
+
+  // Backspace goes up as ".." does, whatever row is selected.
+  Select(*form, "inner.txt");
+  QTest::keyClick(form->lv1, Qt::Key_Backspace);
+  EXPECT_EQ(Column(*form, 0), kSiteNames);
+  EXPECT_EQ(form->whereami, shown);
+  EXPECT_EQ(form->remoteFolder, "/" + shown);
+  EXPECT_TRUE(modal_.messages.empty());
+
+  // Rows carry the theme's folder and file icons.
+  const auto icon = [&](const QString& name) {
+    return form->lv1Model->data(form->lv1Model->index(RowOf(*form, name), 0), Qt::DecorationRole)
+        .value<QIcon>()
+        .cacheKey();
+  };
+  EXPECT_EQ(icon("Alpha"), icon("beta"));
+  EXPECT_EQ(icon("a9.txt"), icon("B10.txt"));
+  EXPECT_NE(icon("Alpha"), icon("a9.txt"));
+}
+
+TEST_P(RemoteBrowserTest, EscapeEndsAWaitingRunAndTheListStaysAsItWas) {
+  MakeSite(siteFolder());
+  auto form = open();
+  form->ShowRemoteFolder();
+  ASSERT_EQ(Column(*form, 0), kSiteNames);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+  // A runner that would take half a minute.
+  form->WinSCPEx = test::HelperProgram("child");
+  test::ScopedEnv slow("FV_CHILD_COMMANDS", "sleep 30000");
+  QTimer::singleShot(400, form.get(), [&] {
+    EXPECT_TRUE(form->RunProgress1->isVisible());
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  QTest::keyClick(form->lv1, Qt::Key_F5);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_FALSE(form->RunProgress1->isVisible());
+  EXPECT_EQ(Column(*form, 0), kSiteNames);
+  EXPECT_EQ(form->whereami, shownPrefix() + "site");
+  EXPECT_TRUE(modal_.messages.empty());
+  EXPECT_FALSE(fs::exists(script("readfldr.txt")));
+}
+
 TEST_P(RemoteBrowserTest, WrongPasswordEmptiesTheListAndTellsNoConnection) {
   MakeSite(siteFolder());
   auto form = open("site", "wrong");
@@ -227,7 +301,11 @@ TEST_P(RemoteBrowserTest, MissingRunnerLeavesEverythingAsItWas) {
   form->ShowRemoteFolder();
   Select(*form, "Alpha");
   form->lv1DblClick();
-  EXPECT_TRUE(modal_.messages.empty()) << modal_.messages.front();
+  // Each failed start is told once, naming the program and the system's reason.
+  const std::string told = "Cannot start \"" + form->WinSCPEx +
+                           "\": No such file or directory. Please check WinSCP.exe in Tools -> "
+                           "Settings.";
+  EXPECT_EQ(modal_.messages, std::vector<std::string>(2, told));
   EXPECT_EQ(Column(*form, 0), kSiteNames);
   EXPECT_EQ(form->whereami, shownPrefix() + "site");
   EXPECT_EQ(form->StatusPanelText(1).toStdString(), shownPrefix() + "site");

@@ -443,13 +443,16 @@ TEST_F(TXMLConfigTest, FirstSaveCreatesAMissingFolderForItsOwnerAlone) {
 
   // A folder that cannot be made is told with the reason, and the store keeps its changes.
   WriteFile(dir_ / "blocked", "a file where a folder should be");
-  TXMLConfig blocked(platform::PathText(dir_ / "blocked" / "ferrovane" / "Ferrovane.xml"));
+  const std::string blockedPath =
+      platform::PathText(dir_ / "blocked" / "ferrovane" / "Ferrovane.xml");
+  TXMLConfig blocked(blockedPath);
   blocked.WriteInteger("Form", "Width", 1);
   try {
     blocked.Save();
     ADD_FAILURE() << "the save did not fail";
   } catch (const ConfigFileError& error) {
-    EXPECT_NE(std::string(error.what()).find("Cannot create the folder"), std::string::npos)
+    EXPECT_EQ(
+        std::string(error.what()).rfind("Cannot write \"" + blockedPath + "\": its folder", 0), 0u)
         << error.what();
   }
   EXPECT_TRUE(blocked.Modified());

@@ -132,6 +132,7 @@ TEST(RunAndWait, GivesMinusOneWhenTheProgramCannotBeStarted) {
     const ProcessOutcome outcome = StartAndWait("open", program, "", "", kShowNormal, true, {});
     EXPECT_FALSE(outcome.started) << program;
     EXPECT_EQ(outcome.result, -1) << program;
+    EXPECT_FALSE(outcome.error.empty()) << program;
     EXPECT_EQ(RunAndWait("open", program, "", "", kShowNormal, true, {}), -1) << program;
   }
 }
@@ -146,6 +147,51 @@ TEST(RunAndWait, GivesMinusOneWhenTheWorkingFolderIsMissing) {
       "open", Child(), "exit 0", (dir / "missing-folder").string(), kShowNormal, true, {});
   EXPECT_FALSE(outcome.started);
   EXPECT_EQ(outcome.result, -1);
+#ifndef _WIN32
+  // The reason names the folder, so a missing folder is not taken for a missing program.
+  EXPECT_NE(outcome.error.find("missing-folder"), std::string::npos) << outcome.error;
+#endif
+}
+
+// A cancelled wait ends the program: politely first, by force when it does not listen.
+TEST(RunAndWait, CancelEndsTheProgramAndForcesOneThatIgnoresTheRequest) {
+  struct Case {
+    const char* parameters;
+    std::int32_t expected;
+    milliseconds atLeast;
+    milliseconds below;
+  } cases[] = {
+#ifdef _WIN32
+      {"sleep 30000", 1, milliseconds(0), milliseconds(2000)},
+#else
+      {"sleep 30000", -SIGTERM, milliseconds(0), milliseconds(1500)},
+      {"deaf sleep 30000", -SIGKILL, milliseconds(2000), milliseconds(4000)},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameters);
+    const auto start = Clock::now();
+    Clock::time_point cancelledAt{};
+    const auto cancel = [&] {
+      if (cancelledAt == Clock::time_point{} && Clock::now() - start > milliseconds(300)) {
+        cancelledAt = Clock::now();
+      }
+      return cancelledAt != Clock::time_point{};
+    };
+    const ProcessOutcome outcome = StartAndWait(
+        "open", Child(), c.parameters, {}, kShowNormal, true, [] {}, cancel);
+    const auto took = Clock::now() - cancelledAt;
+    EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.result, c.expected);
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_LT(took, c.below);
+  }
+  // Without a request nothing is ended.
+  const ProcessOutcome quiet = StartAndWait(
+      "open", Child(), "sleep 200 exit 4", {}, kShowNormal, true, [] {}, [] { return false; });
+  EXPECT_FALSE(quiet.cancelled);
+  EXPECT_EQ(quiet.result, 4);
 }
 
 #ifdef _WIN32

@@ -192,13 +192,15 @@ TEST_F(TForm1Test, FailedSaveAtCloseKeepsTheWindowAndItsStoreAndTheNextCloseRetr
   form->show();
   modal_.messages.clear();
 
-  form->Close1->trigger();  // the folder does not exist: the save fails
+  test::WriteFile(folder, "a file where the folder should be");
+  form->Close1->trigger();  // the folder cannot be made: the save fails
   ASSERT_EQ(modal_.messages.size(), 1u);
   EXPECT_NE(modal_.messages[0].find(settings), std::string::npos) << modal_.messages[0];
   EXPECT_TRUE(form->isVisible());
   ASSERT_NE(form->MyXML, nullptr);
   EXPECT_TRUE(form->MyXML->Modified());
 
+  fs::remove(folder);
   fs::create_directory(folder);
   form->close();
   EXPECT_FALSE(form->isVisible());

@@ -128,7 +128,8 @@ TEST_F(TransferFailure, RefusalsTellWhyAndStartNothing) {
 }
 
 // Each command against each way a run can fail. Nothing is reported as successful; a runner that
-// never started stays silent, one that died says the command failed.
+// never started is told by the box naming it and the command adds nothing, one that died says the
+// command failed.
 TEST_F(TransferFailure, FailedRunsReportFailureAndNeverSuccess) {
   enum class Fault { WrongPassword, RunnerMissing, RunnerKilled };
   const struct {
@@ -161,7 +162,11 @@ TEST_F(TransferFailure, FailedRunsReportFailureAndNeverSuccess) {
       form_->SetStatusPanelText(1, "site");
       RunWithAnswers(c.command);
       if (fault == Fault::RunnerMissing) {
-        EXPECT_EQ(modal_.messages, c.silentMessages);
+        std::vector<std::string> told = c.silentMessages;
+        told.push_back("Cannot start \"" + form_->WinSCPEx +
+                       "\": No such file or directory. Please check WinSCP.exe in Tools -> "
+                       "Settings.");
+        EXPECT_EQ(modal_.messages, told);
         EXPECT_EQ(Panel(1), "site");
       } else {
         EXPECT_EQ(modal_.messages, c.failureMessages);

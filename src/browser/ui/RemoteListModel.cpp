@@ -1,5 +1,7 @@
 #include "browser/ui/RemoteListModel.h"
 
+#include <QFileIconProvider>
+
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -27,8 +29,20 @@ int RemoteListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RemoteListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+  if (role == Qt::DecorationRole && index.column() == 0) return typeIcon(entry(index.row()));
+  if (role != Qt::DisplayRole) return {};
   return FromUtf8(browser::ColumnText(entry(index.row()), index.column()));
+}
+
+const QIcon& RemoteListModel::typeIcon(const browser::RemoteEntry& entry) const {
+  if (!iconsLoaded_) {
+    const QFileIconProvider provider;
+    icons_ = {provider.icon(QAbstractFileIconProvider::Folder),
+              provider.icon(QAbstractFileIconProvider::File)};
+    iconsLoaded_ = true;
+  }
+  return icons_[entry.type == browser::kTypeDirectory ? 0 : 1];
 }
 
 QVariant RemoteListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -4,6 +4,7 @@
 // the entries stay where the listing put them.
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -55,6 +56,12 @@ class RemoteListModel : public QAbstractTableModel {
   QString rowType(int row) const;
 
  private:
+  // The desktop theme's folder and file icons, looked up once: a row's icon is a copy of one of
+  // them, so 100,000 rows cost no look-up each.
+  const QIcon& typeIcon(const browser::RemoteEntry& entry) const;
+
+  mutable std::array<QIcon, 2> icons_;
+  mutable bool iconsLoaded_ = false;
   browser::RemoteListing listing_;
   std::vector<std::uint32_t> order_;  // row r shows listing_.entries[order_[r]]
   std::array<int, kColumnCount> tags_{};

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -23,6 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPumpInterval = std::chrono::milliseconds(100);
+// A cancelled program gets this long to clean up after SIGTERM before SIGKILL ends it.
+constexpr auto kTerminateGrace = std::chrono::seconds(2);
 
 class SpawnSetup {
  public:
@@ -69,17 +72,46 @@ bool TryReap(pid_t pid, std::int32_t& result) {
   return true;
 }
 
+// Ends a child on request: SIGTERM first, SIGKILL once the grace has run out.
+class Termination {
+ public:
+  explicit Termination(pid_t pid) : pid_(pid) {}
+  bool requested() const { return requested_; }
+  void request() {
+    if (requested_) return;
+    requested_ = true;
+    killAt_ = Clock::now() + kTerminateGrace;
+    kill(pid_, SIGTERM);
+  }
+  void enforce() {
+    if (requested_ && !killed_ && Clock::now() >= killAt_) {
+      killed_ = true;
+      kill(pid_, SIGKILL);
+    }
+  }
+
+ private:
+  pid_t pid_;
+  bool requested_ = false;
+  bool killed_ = false;
+  Clock::time_point killAt_{};
+};
+
 // Waits for the child, pumping events on a fixed 100 ms beat so that slow pumps do not stretch
 // the gaps. A pidfd wakes us the moment the child ends; without one (old kernels) a short poll
 // step keeps the delay small.
-std::int32_t WaitPumping(pid_t pid, const std::function<void()>& pumpEvents) {
+ProcessOutcome WaitPumping(pid_t pid, const std::function<void()>& pumpEvents,
+                           const std::function<bool()>& cancelRequested) {
   const int pidfd = PidfdOpen(pid);
   auto nextPump = Clock::now() + kPumpInterval;
   std::int32_t result = -1;
+  Termination termination(pid);
   while (!TryReap(pid, result)) {
     const auto now = Clock::now();
+    termination.enforce();
     if (now >= nextPump) {
       if (pumpEvents) pumpEvents();
+      if (cancelRequested && cancelRequested()) termination.request();
       nextPump = std::max(nextPump + kPumpInterval, Clock::now());
       continue;
     }
@@ -92,7 +124,15 @@ std::int32_t WaitPumping(pid_t pid, const std::function<void()>& pumpEvents) {
     }
   }
   if (pidfd >= 0) close(pidfd);
-  return result;
+  ProcessOutcome outcome{true, result};
+  outcome.cancelled = termination.requested();
+  return outcome;
+}
+
+ProcessOutcome NotStarted(int error) {
+  ProcessOutcome outcome;
+  outcome.error = std::strerror(error);
+  return outcome;
 }
 
 }  // namespace
@@ -100,9 +140,9 @@ std::int32_t WaitPumping(pid_t pid, const std::function<void()>& pumpEvents) {
 ProcessOutcome StartAndWait(const std::string& /*verb*/, const std::string& program,
                             const std::string& parameters, const std::string& workingFolder,
                             std::uint16_t /*showCommand*/, bool wait,
-                            const std::function<void()>& pumpEvents) {
-  const ProcessOutcome notStarted;
-  if (program.empty()) return notStarted;
+                            const std::function<void()>& pumpEvents,
+                            const std::function<bool()>& cancelRequested) {
+  if (program.empty()) return NotStarted(ENOENT);
   // The working folder change happens before exec, so a relative program path is resolved here,
   // against the caller's folder, as the Windows shell does.
   std::string file = program;
@@ -110,7 +150,7 @@ ProcessOutcome StartAndWait(const std::string& /*verb*/, const std::string& prog
   if (hasSlash) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(program, ec);
-    if (ec) return notStarted;
+    if (ec) return NotStarted(ec.value());
     file = absolute.string();
   }
 
@@ -122,9 +162,17 @@ ProcessOutcome StartAndWait(const std::string& /*verb*/, const std::string& prog
   argv.push_back(nullptr);
 
   SpawnSetup setup;
-  if (!workingFolder.empty() &&
-      posix_spawn_file_actions_addchdir_np(&setup.actions, workingFolder.c_str()) != 0) {
-    return notStarted;
+  // Told apart from a missing program: the child's failed change of folder gives the same error.
+  if (!workingFolder.empty() && access(workingFolder.c_str(), X_OK) != 0) {
+    ProcessOutcome outcome = NotStarted(errno);
+    outcome.error = "cannot enter the folder \"" + workingFolder + "\": " + outcome.error;
+    return outcome;
+  }
+  if (!workingFolder.empty()) {
+    if (const int rc = posix_spawn_file_actions_addchdir_np(&setup.actions, workingFolder.c_str());
+        rc != 0) {
+      return NotStarted(rc);
+    }
   }
   // The child starts with default signal handling and nothing blocked, whatever the GUI has set.
   sigset_t none;
@@ -140,7 +188,7 @@ ProcessOutcome StartAndWait(const std::string& /*verb*/, const std::string& prog
       hasSlash
           ? posix_spawn(&pid, file.c_str(), &setup.actions, &setup.attr, argv.data(), environ)
           : posix_spawnp(&pid, file.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
-  if (rc != 0) return notStarted;
+  if (rc != 0) return NotStarted(rc);
 
   if (!wait) {
     // Nobody waits for this child; reap it in the background so it does not linger as a zombie.
@@ -151,7 +199,7 @@ ProcessOutcome StartAndWait(const std::string& /*verb*/, const std::string& prog
     }).detach();
     return {true, 0};
   }
-  return {true, WaitPumping(pid, pumpEvents)};
+  return WaitPumping(pid, pumpEvents, cancelRequested);
 }
 
 }  // namespace ferrovane::platform

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "platform/win32/Wide.h"
 
@@ -16,14 +17,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPumpInterval = std::chrono::milliseconds(100);
 
+std::string SystemMessage(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message(text != nullptr ? text : L"", n);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(code) : ToUtf8(message);
+}
+
 }  // namespace
 
 ProcessOutcome StartAndWait(const std::string& verb, const std::string& program,
                             const std::string& parameters, const std::string& workingFolder,
                             std::uint16_t showCommand, bool wait,
-                            const std::function<void()>& pumpEvents) {
+                            const std::function<void()>& pumpEvents,
+                            const std::function<bool()>& cancelRequested) {
   // No file name is no program; what the shell would make of one is not for the caller to find.
-  if (program.empty()) return {};
+  if (program.empty()) {
+    ProcessOutcome outcome;
+    outcome.error = SystemMessage(ERROR_FILE_NOT_FOUND);
+    return outcome;
+  }
   const std::wstring wideVerb = ToWide(verb);
   const std::wstring wideProgram = ToWide(program);
   const std::wstring wideParameters = ToWide(parameters);
@@ -40,9 +59,15 @@ ProcessOutcome StartAndWait(const std::string& verb, const std::string& program,
   info.lpDirectory = wideFolder.empty() ? nullptr : wideFolder.c_str();
   info.nShow = showCommand;
 
-  if (!ShellExecuteExW(&info)) return {};
+  if (!ShellExecuteExW(&info)) {
+    ProcessOutcome outcome;
+    outcome.error = SystemMessage(GetLastError());
+    outcome.errorShown = true;  // no SEE_MASK_FLAG_NO_UI: the shell has shown its own box
+    return outcome;
+  }
 
   std::int32_t result = 0;
+  bool cancelled = false;
   if (wait) {
     result = -1;
     // No process handle (the shell handed the request to a running program): nothing to wait on.
@@ -55,6 +80,10 @@ ProcessOutcome StartAndWait(const std::string& verb, const std::string& program,
         const DWORD untilPump = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
         if (WaitForSingleObject(info.hProcess, untilPump) != WAIT_TIMEOUT) break;
         if (pumpEvents) pumpEvents();
+        if (!cancelled && cancelRequested && cancelRequested()) {
+          cancelled = true;
+          TerminateProcess(info.hProcess, 1);
+        }
         nextPump = std::max(nextPump + kPumpInterval, Clock::now());
       }
       DWORD code = 0;
@@ -62,7 +91,9 @@ ProcessOutcome StartAndWait(const std::string& verb, const std::string& program,
     }
   }
   if (info.hProcess != nullptr) CloseHandle(info.hProcess);
-  return {true, result};
+  ProcessOutcome outcome{true, result};
+  outcome.cancelled = cancelled;
+  return outcome;
 }
 
 }  // namespace ferrovane::platform

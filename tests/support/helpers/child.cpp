@@ -9,6 +9,7 @@
 //   signal N    ends killed by signal N (POSIX)
 //   crash       ends as a crashed program does: killed by SIGSEGV on POSIX (no core file), by an
 //               unhandled access violation (exit code 0xC0000005) on Windows
+//   deaf        ignores SIGTERM from now on (POSIX)
 // Any other word is ignored; without "exit" the code is 0. With FV_CHILD_STAMP=FILE it writes the
 // monotonic clock's reading in nanoseconds into FILE as the very last thing before it ends.
 #include <signal.h>
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& command = words[i];
     if (command == "crash") Crash();
+#ifndef _WIN32
+    if (command == "deaf") signal(SIGTERM, SIG_IGN);
+#endif
     if (i + 1 == words.size()) break;
     const int value = std::atoi(words[i + 1].c_str());
     if (command == "sleep") {

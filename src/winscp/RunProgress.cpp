@@ -1,0 +1,92 @@
+#include "winscp/RunProgress.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/LocalPath.h"
+
+namespace ferrovane {
+namespace {
+
+// The log's lines of interest are short; a longer one (a 64 KiB file name) is skipped whole
+// rather than held.
+constexpr std::size_t kLongestLine = 1 << 16;
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string_view TrimLeft(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first == std::string_view::npos ? std::string_view() : line.substr(first);
+}
+
+}  // namespace
+
+const TransferTally& LogFollower::Poll() {
+  std::error_code ec;
+  const auto path = platform::LocalPath(path_);
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return tally_;
+  if (size < offset_) *this = LogFollower(std::move(path_));
+  if (size == offset_) return tally_;
+  std::ifstream in(path, std::ios::binary);
+  if (!in || !in.seekg(static_cast<std::streamoff>(offset_))) return tally_;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    const auto n = static_cast<std::size_t>(in.gcount());
+    offset_ += n;
+    TakeBytes(std::string_view(buffer, n));
+  }
+  return tally_;
+}
+
+void LogFollower::TakeBytes(std::string_view bytes) {
+  for (std::size_t end; (end = bytes.find('\n')) != std::string_view::npos;) {
+    if (overlong_) {
+      overlong_ = false;
+    } else if (partial_.empty()) {
+      TakeLine(bytes.substr(0, end));
+    } else {
+      partial_.append(bytes.substr(0, end));
+      TakeLine(partial_);
+      partial_.clear();
+    }
+    bytes.remove_prefix(end + 1);
+  }
+  if (overlong_) return;
+  partial_.append(bytes);
+  if (partial_.size() > kLongestLine) {
+    partial_.clear();
+    overlong_ = true;
+  }
+}
+
+void LogFollower::TakeLine(std::string_view line) {
+  line = TrimLeft(line);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line == "<download>" || line == "<upload>") {
+    inTransfer_ = true;
+    succeeded_ = false;
+    size_ = 0;
+  } else if (!inTransfer_) {
+    return;
+  } else if (constexpr std::string_view kSize = "<size value=\""; StartsWith(line, kSize)) {
+    const std::string_view digits = line.substr(kSize.size());
+    std::uint64_t value = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec == std::errc()) {
+      size_ = value;
+    }
+  } else if (StartsWith(line, "<result success=\"true\"")) {
+    succeeded_ = true;
+  } else if (line == "</download>" || line == "</upload>") {
+    if (succeeded_) {
+      ++tally_.files;
+      tally_.bytes += size_;
+    }
+    inTransfer_ = false;
+  }
+}
+
+}  // namespace ferrovane
