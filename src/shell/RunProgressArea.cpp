@@ -9,9 +9,9 @@
 namespace ferrovane {
 namespace {
 
-constexpr int kBarWidth = 60;
-constexpr int kFiguresWidth = 130;
-constexpr int kElapsedWidth = 50;
+constexpr int kBarWidth = 50;
+constexpr int kFiguresWidth = 110;
+constexpr int kElapsedWidth = 40;
 
 }  // namespace
 
@@ -73,7 +73,6 @@ void RunProgressArea::Begin(const std::string& logPath) {
   FClock.start();
   FFigures->setText(TallyText({}));
   FElapsed->setText(ElapsedTimeText(0));
-  show();
 }
 
 void RunProgressArea::Refresh() {
@@ -83,7 +82,6 @@ void RunProgressArea::Refresh() {
 }
 
 void RunProgressArea::End() {
-  hide();
   FLog.reset();
 }
 

@@ -22,7 +22,7 @@ class RunProgressArea : public QWidget {
   explicit RunProgressArea(QWidget* parent);
   ~RunProgressArea() override;
 
-  // Shows the area for a run logging to `logPath`.
+  // Starts following a run logging to `logPath`; the window shows and hides the area.
   void Begin(const std::string& logPath);
   // Takes in what the log gained and the time passed; called on every look at the runner.
   void Refresh();

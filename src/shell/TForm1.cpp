@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 
 #include "config/SettingsRows.h"
@@ -31,6 +32,10 @@ namespace {
 constexpr int kClientWidth = 786;
 constexpr int kClientHeight = 784;
 constexpr int kStatusHeight = 19;
+constexpr int kPanel0Width = 100;
+constexpr int kPanel1Width = 500;
+// The status bar's margins and the gaps between its widgets.
+constexpr int kStatusSlack = 24;
 
 const char* const kNoSettingsFile =
     "There is no settings file. Please open Tools -> Settings and enter the appropriate values.";
@@ -82,7 +87,7 @@ void TForm1::BuildControls() {
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFixedHeight(kStatusHeight);
   StatusBar1->setSizeGripEnabled(false);
-  const int widths[2] = {100, 500};
+  const int widths[2] = {kPanel0Width, kPanel1Width};
   for (int i = 0; i < 2; ++i) {
     FPanels[i] = new QLabel(StatusBar1);
     FPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
@@ -183,6 +188,18 @@ void TForm1::moveEvent(QMoveEvent* event) {
 void TForm1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (FStoredSizePending && isVisible() && FrameMargins() != FSizedForMargins) ApplyStoredSize();
+}
+
+void TForm1::ShowRunProgress(bool shown) {
+  // The area takes its room from the second panel rather than widening the window.
+  int panel1 = kPanel1Width;
+  if (shown) {
+    const int room = width() - kPanel0Width - kPanel1Width - kStatusSlack;
+    const int need = RunProgress1->sizeHint().width();
+    if (need > room) panel1 = std::max(kPanel0Width, kPanel1Width - (need - room));
+  }
+  FPanels[1]->setFixedWidth(panel1);
+  RunProgress1->setVisible(shown);
 }
 
 QString TForm1::StatusPanelText(int panel) const {

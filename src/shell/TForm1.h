@@ -180,6 +180,7 @@ class TForm1 : public QMainWindow {
   QAction* AddMenuItem(QMenu* menu, const char* name, const char* caption,
                        std::function<void()> handler, bool runsScripts = false);
   void SetScriptCommandsEnabled(bool enabled);
+  void ShowRunProgress(bool shown);
 
   // Steps the transfer commands share.
   bool CheckListAndSelection(const char* emptyListMessage, const char* noSelectionMessage);

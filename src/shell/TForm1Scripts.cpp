@@ -56,8 +56,10 @@ platform::ProcessOutcome TForm1::RunScript(const std::string& scriptName,
         form.SetScriptCommandsEnabled(false);
         form.FCancelShortcut->setEnabled(true);
         form.RunProgress1->Begin(log);
+        form.ShowRunProgress(true);
       }
       ~RunScope() {
+        form.ShowRunProgress(false);
         form.RunProgress1->End();
         form.FCancelShortcut->setEnabled(false);
         form.FScriptRunActive = false;

@@ -3,6 +3,7 @@
 // listing without a window and prints what it found.
 
 #include <QCommandLineParser>
+#include <QIcon>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -20,6 +21,9 @@
 int main(int argc, char** argv) {
   using namespace ferrovane;
   Application app(argc, argv);
+  // The installed desktop entry and icon; a portable copy without them shows the default icon.
+  QGuiApplication::setDesktopFileName("ferrovane");
+  QApplication::setWindowIcon(QIcon::fromTheme("ferrovane"));
   QCommandLineParser parser;
   parser.setApplicationDescription("Browse one SFTP server and move files to and from it.");
   parser.addHelpOption();

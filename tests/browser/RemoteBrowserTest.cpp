@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -262,14 +263,19 @@ TEST_P(RemoteBrowserTest, EscapeEndsAWaitingRunAndTheListStaysAsItWas) {
   // A runner that would take half a minute.
   form->WinSCPEx = test::HelperProgram("child");
   test::ScopedEnv slow("FV_CHILD_COMMANDS", "sleep 30000");
+  const QSize size = form->size();
   QTimer::singleShot(400, form.get(), [&] {
     EXPECT_TRUE(form->RunProgress1->isVisible());
+    // The area fits beside the panels: the window keeps its size.
+    EXPECT_EQ(form->size(), size);
+    EXPECT_LE(form->RunProgress1->geometry().right(), form->StatusBar1->width());
     QTest::keyClick(form.get(), Qt::Key_Escape);
   });
   const auto start = std::chrono::steady_clock::now();
   QTest::keyClick(form->lv1, Qt::Key_F5);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_FALSE(form->RunProgress1->isVisible());
+  EXPECT_EQ(form->size(), size);
   EXPECT_EQ(Column(*form, 0), kSiteNames);
   EXPECT_EQ(form->whereami, shownPrefix() + "site");
   EXPECT_TRUE(modal_.messages.empty());
