@@ -1,8 +1,10 @@
 // Times the remote list on a listing of 100,000 entries against floors measured in the same run:
 // edit + parse + fill against a bare pugixml parse of the same file, and each sort through the
-// model against a std::sort of the same rows with the same comparator.
+// model against a std::sort of the same rows with the same comparator; the Name column's icon and
+// text of every row against its text alone.
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -136,6 +138,30 @@ void BenchSort(const char* name, const browser::RemoteListing& listing, int colu
   Report(name, Median(modelTimes), Median(floorTimes), 2);
 }
 
+// What a view asks for each row of the Name column, with and without the row's icon.
+void BenchIcons(const char* name, const browser::RemoteListing& listing) {
+  RemoteListModel model;
+  model.fill(listing);
+  std::vector<double> iconTimes, textTimes;
+  long long seen = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    textTimes.push_back(Millis([&] {
+      for (int row = 0; row < model.rowCount(); ++row) {
+        seen += model.data(model.index(row, 0), Qt::DisplayRole).toString().size();
+      }
+    }));
+    iconTimes.push_back(Millis([&] {
+      for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        seen += model.data(index, Qt::DisplayRole).toString().size();
+        seen += model.data(index, Qt::DecorationRole).value<QIcon>().isNull() ? 0 : 1;
+      }
+    }));
+  }
+  if (seen == 0) std::exit(1);  // keeps the reads from being optimised away
+  Report(name, Median(iconTimes), Median(textTimes), 1.5);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,7 +172,8 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
 #endif
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   const fs::path dir = fs::temp_directory_path() / ("ferrovane-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path log = dir / "logremfldr.xml";
@@ -177,6 +204,7 @@ int main(int argc, char** argv) {
   Report("list-100k", Median(listTimes), Median(floorTimes), 3);
   BenchSort("sort-name-100k", logOrder, 0);
   BenchSort("sort-size-100k", logOrder, RemoteListModel::kSizeColumn);
+  BenchIcons("icons-100k", logOrder);
   fs::remove_all(dir);
   return 0;
 }
