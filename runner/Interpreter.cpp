@@ -10,6 +10,7 @@
 #include "runner/RemotePath.h"
 #include "runner/RunnerError.h"
 #include "runner/RunnerIni.h"
+#include "runner/Secret.h"
 #include "runner/SftpBackend.h"
 
 namespace ferrovane::runner {
@@ -49,16 +50,23 @@ Interpreter::~Interpreter() = default;
 
 bool Interpreter::Run(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
+    std::string expanded;
+    Params params;
     try {
       const std::size_t first = line.find_first_not_of(" \t");
       if (first == std::string::npos || line[first] == '#') continue;
-      Params params = SplitScriptLine(ExpandEnvironmentReferences(line, environment_));
+      expanded = ExpandEnvironmentReferences(line, environment_);
+      params = SplitScriptLine(expanded);
+      WipeString(expanded);
       if (params.empty()) continue;
       ThrowIfCancelled();
       const std::string command = Lower(params.front());
       params.erase(params.begin());
       Execute(command, params);
+      WipeStrings(params);
     } catch (const RunnerError& e) {
+      WipeString(expanded);
+      WipeStrings(params);
       log_.WriteFailure(e.lines());
       for (const std::string& message : e.lines()) std::cerr << message << '\n';
       return false;
@@ -101,7 +109,11 @@ void Interpreter::Option(const Params& params) {
 
 void Interpreter::Open(const Params& params) {
   if (backend_) throw RunnerError("A session is already open.");
-  const OpenTarget target = ParseOpenParameters(params);
+  OpenTarget target = ParseOpenParameters(params);
+  struct WipePassword {
+    std::string& password;
+    ~WipePassword() { WipeString(password); }
+  } wipe{target.password};
   log_.BeginSession(target.user + "@" + target.host);
   std::unique_ptr<Backend> backend = MakeBackend(ReadRunnerSettings(iniPath_), iniPath_);
   currentFolder_ = backend->Open(target);

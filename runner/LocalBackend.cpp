@@ -34,7 +34,15 @@ std::string RelativeToRoot(const std::string& path) {
   return path == "/" ? std::string(".") : path.substr(1);
 }
 
-bool g_noOpenat2 = false;
+// The path the kernel has for a descriptor; empty when it cannot tell, or when the object is
+// no longer reachable by any path.
+std::string DescriptorPath(int fd) {
+  std::error_code ec;
+  const std::string real =
+      std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+  if (ec || real.empty() || real.front() != '/' || real.ends_with(" (deleted)")) return {};
+  return real;
+}
 
 // Writes the source's content into the part file, gives it the source's time, and puts it in
 // place.
@@ -57,6 +65,12 @@ std::uint64_t CopyContentAndTime(int source, const struct stat& sourceStat, Part
 }
 
 }  // namespace
+
+bool PathIsBeneath(std::string_view path, std::string_view root) {
+  if (root.empty() || root.front() != '/' || path.empty() || path.front() != '/') return false;
+  if (root == "/") return true;
+  return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
+}
 
 LocalBackend::LocalBackend(RunnerSettings settings)
     : settings_(std::move(settings)), pace_(settings_.testTransferPauseMilliseconds) {}
@@ -87,12 +101,25 @@ std::string LocalBackend::Open(const OpenTarget& target) {
 
   Close();
   rootFd_ = ::open(settings_.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (rootFd_ < 0) {
+  struct stat rootStat {};
+  if (rootFd_ < 0 || ::fstat(rootFd_, &rootStat) != 0) {
+    const int error = errno;
+    Close();
     throw RunnerError({"The served folder '" + settings_.root.string() + "' cannot be opened.",
-                       ErrorText(errno)});
+                       ErrorText(error)});
   }
-  std::error_code ec;
-  realRoot_ = std::filesystem::canonical(settings_.root, ec).string();
+  rootDevice_ = rootStat.st_dev;
+  useOpenat2_ = !settings_.testWithoutOpenat2 && KernelHasOpenat2();
+  if (!useOpenat2_) {
+    // Without openat2 every path is checked against where the root really is: a root that
+    // cannot be told would let every path pass.
+    realRoot_ = DescriptorPath(rootFd_);
+    if (realRoot_.empty()) {
+      Close();
+      throw RunnerError("The served folder '" + settings_.root.string() +
+                        "' cannot be resolved to a real path.");
+    }
+  }
 
   std::string start = ResolveRemotePath("/", settings_.startFolder);
   if (!target.path.empty()) start = ResolveRemotePath(start, target.path);
@@ -108,32 +135,49 @@ void LocalBackend::Close() {
   rootFd_ = -1;
 }
 
+bool LocalBackend::KernelHasOpenat2() const {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH;
+  const int fd = static_cast<int>(::syscall(SYS_openat2, rootFd_, ".", &how, sizeof how));
+  if (fd >= 0) ::close(fd);
+  return fd >= 0 || errno != ENOSYS;
+}
+
 int LocalBackend::TryOpenBeneath(const std::string& path, int flags) {
   const std::string relative = RelativeToRoot(path);
+  if (!useOpenat2_) return TryOpenBeneathWithoutOpenat2(relative, flags);
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+  // A mount inside the root may hold anything, so it is no way in either.
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
   int fd = -1;
-  if (!g_noOpenat2) {
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    do {
-      fd = static_cast<int>(::syscall(SYS_openat2, rootFd_, relative.c_str(), &how, sizeof how));
-    } while (fd < 0 && (errno == EAGAIN || errno == EINTR));
-    if (fd < 0 && errno == ENOSYS) g_noOpenat2 = true;
-  }
-  if (g_noOpenat2) {
-    // Kernels before 5.6: open, then check where the descriptor really landed.
-    fd = ::openat(rootFd_, relative.c_str(), flags | O_CLOEXEC);
-    if (fd >= 0) {
-      const std::string link = "/proc/self/fd/" + std::to_string(fd);
-      std::error_code ec;
-      const std::string real = std::filesystem::read_symlink(link, ec).string();
-      if (ec || (real != realRoot_ && real.rfind(realRoot_ + "/", 0) != 0)) {
-        ::close(fd);
-        return -EXDEV;
-      }
-    }
-  }
+  do {
+    fd = static_cast<int>(::syscall(SYS_openat2, rootFd_, relative.c_str(), &how, sizeof how));
+  } while (fd < 0 && (errno == EAGAIN || errno == EINTR));
   return fd < 0 ? -errno : fd;
+}
+
+int LocalBackend::TryOpenBeneathWithoutOpenat2(const std::string& relative, int flags) {
+  // An O_PATH descriptor only finds the object: a device or pipe outside the root is not opened
+  // by it. Only once it is known to lie beneath the root, on the root's file system, is it
+  // opened for real, through that descriptor so that it is the very object that was checked.
+  // (A bind mount of the root's own file system is not noticed here; openat2 refuses it.)
+  const int located = ::openat(rootFd_, relative.c_str(),
+                               O_PATH | (flags & (O_DIRECTORY | O_NOFOLLOW)) | O_CLOEXEC);
+  if (located < 0) return -errno;
+  struct stat st {};
+  if (::fstat(located, &st) != 0 || st.st_dev != rootDevice_ ||
+      !PathIsBeneath(DescriptorPath(located), realRoot_)) {
+    ::close(located);
+    return -EXDEV;
+  }
+  if ((flags & O_PATH) != 0) return located;
+  const std::string reopen = "/proc/self/fd/" + std::to_string(located);
+  const int fd = ::open(reopen.c_str(), (flags & ~O_NOFOLLOW) | O_CLOEXEC);
+  const int error = errno;
+  ::close(located);
+  return fd < 0 ? -error : fd;
 }
 
 int LocalBackend::OpenBeneath(const std::string& path, int flags) {

@@ -1,7 +1,9 @@
 #pragma once
 // A folder of this machine standing in for the server's file system. Every path is opened
-// beneath the root by the kernel (openat2 RESOLVE_BENEATH): ".." past the root, absolute links
-// and links that lead outside are refused, never followed.
+// beneath the root by the kernel (openat2 RESOLVE_BENEATH): ".." past the root, absolute links,
+// links that lead outside and mount points inside the root are refused, never followed. A
+// hard link inside the root is part of the tree: its file is read like any other, and writing
+// replaces the name rather than writing into the file (PartFile.h).
 
 #include "runner/Backend.h"
 #include "runner/RunnerIni.h"
@@ -10,8 +12,12 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <string_view>
 
 namespace ferrovane::runner {
+
+// Whether the absolute path `path` is `root` or lies below it. False for an empty root.
+bool PathIsBeneath(std::string_view path, std::string_view root);
 
 class LocalBackend : public Backend {
  public:
@@ -33,6 +39,9 @@ class LocalBackend : public Backend {
   // Opens a resolved remote path beneath the root; links inside the tree are followed.
   // TryOpenBeneath gives -errno on failure, OpenBeneath throws.
   int TryOpenBeneath(const std::string& path, int flags);
+  // The same for kernels without openat2: nothing is opened before it is known to be inside.
+  int TryOpenBeneathWithoutOpenat2(const std::string& relative, int flags);
+  bool KernelHasOpenat2() const;
   int OpenBeneath(const std::string& path, int flags);
   // The folder that holds a resolved path, as an O_PATH descriptor that the backend keeps, and
   // the last part's name.
@@ -46,7 +55,9 @@ class LocalBackend : public Backend {
   int rootFd_ = -1;
   int parentFd_ = -1;
   std::string parentPath_;
-  std::string realRoot_;
+  dev_t rootDevice_ = 0;
+  bool useOpenat2_ = true;
+  std::string realRoot_;  // without openat2 only
   std::map<unsigned, std::string> owners_;
   std::map<unsigned, std::string> groups_;
 };

@@ -108,11 +108,11 @@ OpenTarget ParseOpenParameters(const std::vector<std::string>& params) {
     if (param.size() > 1 && param.front() == '-') {
       const std::size_t eq = param.find('=');
       const std::string name = param.substr(1, eq == std::string::npos ? eq : eq - 1);
-      const std::string value = eq == std::string::npos ? std::string() : param.substr(eq + 1);
+      std::string value = eq == std::string::npos ? std::string() : param.substr(eq + 1);
       if (StartsWithNoCase(name, "hostkey") && name.size() == 7) {
         target.hostKey = value;
       } else if (StartsWithNoCase(name, "password") && name.size() == 8) {
-        target.password = value;
+        target.password = std::move(value);
         target.hasPassword = true;
       } else {
         throw RunnerError("The switch -" + name + " of \"open\" is not supported.");

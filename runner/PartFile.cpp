@@ -24,17 +24,24 @@ PartFile::PartFile(int folder, const std::string& name, std::string shown,
     if (S_ISDIR(existing.st_mode)) {
       throw RunnerError({"Can't create file '" + shown_ + "'.", ErrorText(EISDIR)});
     }
+    // A pipe, device or socket under the name is no file to replace (think of /dev/null).
+    if (!S_ISREG(existing.st_mode)) {
+      throw RunnerError({"Can't create file '" + shown_ + "'.", "Not a regular file."});
+    }
     if (source != nullptr && existing.st_dev == source->st_dev &&
         existing.st_ino == source->st_ino) {
       throw RunnerError({"Can't create file '" + shown_ + "'.", "It is the source file."});
     }
   }
-  // A link in the part file's place is replaced, never written through.
-  fd_ =
-      ::openat(folder_, part_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd_ < 0 && errno == ELOOP && ::unlinkat(folder_, part_.c_str(), 0) == 0) {
-    fd_ = ::openat(folder_, part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // Whatever holds the part file's name is removed and a new file made in its place: opening
+  // it would write through a link (symbolic or hard, to a file anywhere) and would block on a
+  // pipe. A folder of that name stays and fails the creation.
+  if (::unlinkat(folder_, part_.c_str(), 0) != 0 && errno != ENOENT && errno != EISDIR &&
+      errno != EPERM) {
+    throw RunnerError({"Can't create file '" + shown_ + "'.", ErrorText(errno)});
   }
+  fd_ =
+      ::openat(folder_, part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) throw RunnerError({"Can't create file '" + shown_ + "'.", ErrorText(errno)});
 }
 

@@ -2,22 +2,9 @@
 
 #include <strings.h>
 
-#include "platform/CommandLine.h"
 #include "runner/RunnerError.h"
 
 namespace ferrovane::runner {
-namespace {
-
-// A value that arrived with its quotes (a caller that did not split the command line) is
-// unquoted by the same rules; a value that is not one argument by those rules is refused.
-std::string Unquote(const std::string& name, const std::string& value) {
-  if (value.find('"') == std::string::npos) return value;
-  const std::vector<std::string> parts = platform::SplitWindowsCommandLine(value);
-  if (parts.size() != 1) throw RunnerError("The value of /" + name + "= is not one path.");
-  return parts.front();
-}
-
-}  // namespace
 
 RunnerArguments ParseRunnerArguments(const std::vector<std::string>& args) {
   RunnerArguments result;
@@ -53,7 +40,9 @@ RunnerArguments ParseRunnerArguments(const std::vector<std::string>& args) {
                                                                   : nullptr;
     if (!slot) throw RunnerError("Unknown switch '/" + name + "'.");
     if (!slot->empty()) throw RunnerError("The switch '/" + name + "' is given twice.");
-    *slot = Unquote(name, arg.substr(eq + 1));
+    // Taken as it is: the command line was split once already, and a quote left in a value is
+    // part of the path (a folder may be named with one).
+    *slot = arg.substr(eq + 1);
     if (slot->empty()) throw RunnerError("The switch '/" + name + "' has no value.");
   }
   if (result.script.empty()) throw RunnerError("No script given: use /script=PATH.");

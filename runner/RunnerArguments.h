@@ -16,10 +16,10 @@ struct RunnerArguments {
   std::string server;  // --host-key: HOST[:PORT]
 };
 
-// `args` without the program name. Switch names are case-insensitive; a value may still carry
-// the Windows quoting it was written with. Throws RunnerError on an unknown switch, a stray
-// argument (such as the second half of a path with a blank that was not quoted), a repeated
-// switch or a missing /script=.
+// `args` without the program name, already split (by the Windows rules where the caller wrote
+// one string). Switch names are case-insensitive; values are taken as they are. Throws RunnerError
+// on an unknown switch, a stray argument (such as the second half of a path with a blank that was
+// not quoted), a repeated switch or a missing /script=.
 RunnerArguments ParseRunnerArguments(const std::vector<std::string>& args);
 
 // The text of --help.

@@ -57,6 +57,13 @@ int OnIniValue(void* user, const char* section, const char* name, const char* va
       state.badKey = name;
       return 0;
     }
+  } else if (strcasecmp(name, "TestWithoutOpenat2") == 0) {
+    int on = 0;
+    if (!ParseNumber(value, 0, 1, on)) {
+      state.badKey = name;
+      return 0;
+    }
+    s.testWithoutOpenat2 = on == 1;
   }
   return 1;
 }

@@ -18,6 +18,8 @@ struct RunnerSettings {
   int timeoutSeconds = 15;  // sftp backend: how long a silent server is waited for
   // For tests that watch or cancel a run: a pause after each chunk (64 KiB at most) of a file.
   int testTransferPauseMilliseconds = 0;
+  // For tests of the local backend's way on kernels without openat2 (before 5.6).
+  bool testWithoutOpenat2 = false;
 };
 
 // Reads the file. A missing file (or "nul") gives the defaults. Throws RunnerError when the file

@@ -126,7 +126,8 @@ std::string SftpBackend::Open(const OpenTarget& target) {
                                                 HostKeyAlgorithmsFor(target.hostKey));
   const ServerWait wait = Waiting();
   VerifyHostKey(connection_->ServerKey(), target.hostKey);
-  connection_->Authenticate(target.user, target.hasPassword ? target.password : std::string());
+  // No copy of the password: the caller wipes the one it holds.
+  connection_->Authenticate(target.user, target.password);
 
   sftp_ = sftp_new(connection_->session());
   if (sftp_ == nullptr || sftp_init(sftp_) != SSH_OK) {

@@ -15,10 +15,14 @@ bool ShouldCopy(CopyRule rule, const FileTime& source, const std::optional<FileT
   return rule == CopyRule::All || !target || source.seconds > target->seconds;
 }
 
-// Leaves the walk's list of folders on the way out of a folder, also when it ends in an error.
+// Keeps a folder in the walk's list of folders on the way down while the walk is inside it,
+// also when it ends in an error.
 class AncestorGuard {
  public:
-  explicit AncestorGuard(std::vector<std::string>& ancestors) : ancestors_(ancestors) {}
+  AncestorGuard(std::vector<std::string>& ancestors, const std::string& folder)
+      : ancestors_(ancestors) {
+    ancestors_.push_back(folder);
+  }
   ~AncestorGuard() { ancestors_.pop_back(); }
   AncestorGuard(const AncestorGuard&) = delete;
   AncestorGuard& operator=(const AncestorGuard&) = delete;
@@ -29,16 +33,17 @@ class AncestorGuard {
 
 }  // namespace
 
-void TreeCopy::Enter(const std::string& identity, const std::string& shownPath) {
-  if (!identity.empty() &&
-      std::find(ancestors_.begin(), ancestors_.end(), identity) != ancestors_.end()) {
+bool TreeCopy::Enter(const std::string& identity, const std::string& shownPath) {
+  if (identity.empty()) return true;
+  if (std::find(ancestors_.begin(), ancestors_.end(), identity) != ancestors_.end()) {
     throw RunnerError("The folder '" + shownPath + "' leads back to a folder above it.");
   }
-  ancestors_.push_back(identity);
+  return visited_.insert(identity).second;
 }
 
 void TreeCopy::Download(const std::string& remote, const std::filesystem::path& local,
                         CopyRule rule) {
+  visited_.clear();
   const RemoteEntry entry = backend_.Stat(remote);
   if (entry.type == 'D') {
     DownloadFolder(remote, entry, local, rule);
@@ -49,8 +54,8 @@ void TreeCopy::Download(const std::string& remote, const std::filesystem::path& 
 
 void TreeCopy::DownloadFolder(const std::string& remote, const RemoteEntry& folder,
                               const std::filesystem::path& local, CopyRule rule) {
-  Enter(folder.identity, remote);
-  AncestorGuard guard(ancestors_);
+  if (!Enter(folder.identity, remote)) return;
+  AncestorGuard guard(ancestors_, folder.identity);
   const std::optional<LocalEntry> existing = StatLocal(local);
   if (!existing) {
     MakeLocalFolder(local);
@@ -98,6 +103,7 @@ void TreeCopy::DownloadFile(const std::string& remote, const RemoteEntry& file,
 
 void TreeCopy::Upload(const std::filesystem::path& local, const std::string& remote,
                       CopyRule rule) {
+  visited_.clear();
   const LocalEntry entry = StatExistingLocal(local);
   if (entry.isFolder) {
     UploadFolder(local, entry, remote, rule);
@@ -108,8 +114,8 @@ void TreeCopy::Upload(const std::filesystem::path& local, const std::string& rem
 
 void TreeCopy::UploadFolder(const std::filesystem::path& local, const LocalEntry& folder,
                             const std::string& remote, CopyRule rule) {
-  Enter(folder.identity, local.string());
-  AncestorGuard guard(ancestors_);
+  if (!Enter(folder.identity, local.string())) return;
+  AncestorGuard guard(ancestors_, folder.identity);
   const std::optional<RemoteEntry> existing = backend_.StatIfExists(remote);
   if (!existing) {
     MakeRemoteFolder(remote);

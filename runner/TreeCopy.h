@@ -3,6 +3,7 @@
 // per file. Shared by get, put and synchronize, which differ only in which files they copy.
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,14 @@ class TreeCopy {
                   const std::string& remote, CopyRule rule);
   void MakeRemoteFolder(const std::string& remote);
   // A folder already on the walk's way down means a link leads back up: stop rather than loop.
-  void Enter(const std::string& identity, const std::string& shownPath);
+  // False for a folder that the walk has copied already by another way (links): each real
+  // folder is copied once, or a tree of links copies exponentially many files.
+  bool Enter(const std::string& identity, const std::string& shownPath);
 
   Backend& backend_;
   XmlLog& log_;
   std::vector<std::string> ancestors_;
+  std::set<std::string> visited_;  // of one Download or Upload
 };
 
 }  // namespace ferrovane::runner

@@ -1,5 +1,9 @@
 #include "runner/XmlLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 #include <stdexcept>
 
@@ -102,8 +106,18 @@ std::string XmlEscape(std::string_view text) {
 }
 
 XmlLog::XmlLog(const std::string& path, FileTime start) : start_(start) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) throw std::runtime_error("Cannot create the log file '" + path + "'.");
+  // The log's folder may be shared with others: a link planted under the log's name must not
+  // lead the write elsewhere, nor a hard link let it overwrite another file's content. So the
+  // name is freed and a new file created; a folder of that name stays and fails the creation.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
+    throw std::runtime_error("Cannot create the log file '" + path + "'.");
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) file_ = ::fdopen(fd, "wb");
+  if (!file_) {
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("Cannot create the log file '" + path + "'.");
+  }
 }
 
 XmlLog::~XmlLog() {

@@ -24,7 +24,8 @@ class XmlLog {
   using Fields = std::vector<std::pair<std::string, std::string>>;
 
   XmlLog() = default;  // writes nothing
-  // Creates (or replaces) the file. Throws std::runtime_error when it cannot.
+  // Creates the file, replacing (never writing through) whatever holds the name. Throws
+  // std::runtime_error when it cannot.
   XmlLog(const std::string& path, FileTime start);
   ~XmlLog();
   XmlLog(const XmlLog&) = delete;

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sodium.h>
+#include <sys/prctl.h>
 
 #include <chrono>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "runner/KeyTools.h"
 #include "runner/RunnerArguments.h"
 #include "runner/RunnerError.h"
+#include "runner/Secret.h"
 #include "runner/SftpBackend.h"
 
 namespace {
@@ -47,6 +49,7 @@ int RunScript(const RunnerArguments& args) {
   InstallCancellation();
   Interpreter interpreter(*log, args.ini, ProcessEnvironment);
   const bool ok = interpreter.Run(lines);
+  WipeStrings(lines);  // the open line holds the password
   log->Finish();
   return ok ? 0 : 1;
 }
@@ -54,6 +57,9 @@ int RunScript(const RunnerArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The runner holds passwords: no core dump may write them to disk, and no process of the same
+  // user may read them through ptrace or /proc/PID/mem.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   // libssh allocates a buffer per packet: kept below the mmap threshold, and the heap not given
   // back after each, they are reused rather than mapped, trimmed and faulted in again each time.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
@@ -69,9 +75,13 @@ int main(int argc, char** argv) {
       case RunnerArguments::Mode::Help:
         std::cout << RunnerUsage();
         return 0;
-      case RunnerArguments::Mode::HashPassword:
-        std::cout << HashPassword(ReadStandardInput()) << '\n';
+      case RunnerArguments::Mode::HashPassword: {
+        std::string password = ReadStandardInput();
+        const std::string hash = HashPassword(password);
+        WipeString(password);
+        std::cout << hash << '\n';
         return 0;
+      }
       case RunnerArguments::Mode::NewHostKey:
         std::cout << NewHostKeyLine() << '\n';
         return 0;

@@ -6,13 +6,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 
 #include "RunnerFixture.h"
+#include "runner/LocalBackend.h"
 
 namespace ferrovane::test {
 namespace {
@@ -194,11 +197,44 @@ TEST_F(Session, AFailingCommandStopsTheScript) {
   }
 }
 
-TEST_F(Session, EscapesFromTheRootAreRefused) {
+// Tells whether anything opened the watched files or folders (an O_PATH look-up opens nothing).
+class OpenWatch {
+ public:
+  OpenWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) { EXPECT_GE(fd_, 0); }
+  ~OpenWatch() { ::close(fd_); }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  void Add(const std::filesystem::path& path) {
+    EXPECT_GE(::inotify_add_watch(fd_, path.c_str(), IN_OPEN), 0) << path;
+  }
+  bool SawOpen() const {
+    alignas(inotify_event) char buffer[4096];
+    return ::read(fd_, buffer, sizeof buffer) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The served folder's containment, by openat2 and by the way for kernels without it.
+class Containment : public Session, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    Session::SetUp();
+    if (GetParam()) SetRunnerIniValue(ini_, "TestWithoutOpenat2", "1");
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Openat2AndWithout, Containment, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Fallback" : "Openat2"; });
+
+TEST_P(Containment, EscapesFromTheRootAreRefusedBeforeAnythingOutsideIsOpened) {
   const std::filesystem::path outside = dir_ / "outside";
   MakeFile(outside / "secret.txt", "secret");
+  ASSERT_EQ(::mkfifo((outside / "pipe").c_str(), 0666), 0);
   std::filesystem::create_directory_symlink(outside, Site("out"));
   std::filesystem::create_directory_symlink("../outside", Site("rel"));
+  std::filesystem::create_symlink("../outside/pipe", Site("pipe"));
   std::filesystem::create_directories(Site("in/deep"));
   std::filesystem::create_directory_symlink("in/deep", Site("inside"));
   MakeFile(Local("up.txt"), "upload");
@@ -212,14 +248,19 @@ TEST_F(Session, EscapesFromTheRootAreRefused) {
       {"ls rel"},
       {"get out/secret.txt " + into},
       {"get /out " + into + "copy"},
+      {"get pipe " + into},
       {"put " + Local("up.txt").string() + " out/"},
       {"put " + Local("up.txt").string() + " /out/up.txt"},
   };
+  OpenWatch watch;
+  watch.Add(outside);
+  watch.Add(outside / "pipe");
   for (const auto& body : refused) {
     const ScriptResult run = RunSession(body);
     EXPECT_EQ(run.exitCode, 1) << body.front();
     EXPECT_TRUE(Has(run.log, "<failure>")) << run.log;
   }
+  EXPECT_FALSE(watch.SawOpen()) << "something outside the root was opened";
   EXPECT_FALSE(std::filesystem::exists(Local("secret.txt")));
   EXPECT_FALSE(std::filesystem::exists(Local("copy")));
   EXPECT_FALSE(std::filesystem::exists(outside / "up.txt"));
@@ -230,6 +271,21 @@ TEST_F(Session, EscapesFromTheRootAreRefused) {
   EXPECT_EQ(ListedFolder(inside.log), "/inside");
   EXPECT_TRUE(Has(inside.log, "<filename value=\"out\" />\n        <type value=\"L\" />"))
       << inside.log;
+}
+
+// Where the kernel cannot keep paths beneath the root, each path the kernel resolved is
+// compared with the root's own: a root that is not known must let nothing pass.
+TEST(PathIsBeneath, OnlyTheRootAndWhatLiesBelowIt) {
+  using runner::PathIsBeneath;
+  EXPECT_TRUE(PathIsBeneath("/srv/site", "/srv/site"));
+  EXPECT_TRUE(PathIsBeneath("/srv/site/a/b", "/srv/site"));
+  EXPECT_TRUE(PathIsBeneath("/etc/passwd", "/"));
+  EXPECT_FALSE(PathIsBeneath("/srv/site2/a", "/srv/site"));
+  EXPECT_FALSE(PathIsBeneath("/srv", "/srv/site"));
+  EXPECT_FALSE(PathIsBeneath("/etc/passwd", ""));
+  EXPECT_FALSE(PathIsBeneath("/", ""));
+  EXPECT_FALSE(PathIsBeneath("", "/srv/site"));
+  EXPECT_FALSE(PathIsBeneath("pipe:[1234]", "/"));
 }
 
 // A TCP port on 127.0.0.1 that takes connections but never says a word, or (closed) none at all.

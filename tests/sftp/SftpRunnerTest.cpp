@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "../runner/LinkTree.h"
 #include "../runner/RunnerCancel.h"
 #include "FileTree.h"
 #include "RunnerProcess.h"
@@ -136,6 +137,26 @@ TEST_F(SftpRunner, CommandsMoveFilesBothWaysAndKeepTheirTimes) {
   EXPECT_EQ(Count(run.log, "download"), std::make_pair(4, 4));
   EXPECT_EQ(Count(run.log, "upload"), std::make_pair(1, 1));
   EXPECT_EQ(Count(run.log, "mkdir"), std::make_pair(1, 1));
+}
+
+// A tree of links that doubles at each level is copied once per real folder each way; the
+// server's real path tells a folder that was reached by another link already.
+TEST_F(SftpRunner, EachRealFolderIsCopiedOnceHoweverManyLinksLeadToIt) {
+  constexpr int kDepth = 8;  // 256 copies of the last folder when every link is followed
+  MakeLinkTree(Remote("src"), kDepth);
+  fs::create_directories(Remote("dst"));
+  server_->ChownToAccount(work_);
+  MakeLinkTree(Local("src"), kDepth);
+  fs::create_directories(Local("dst"));
+
+  const ScriptResult run = Run({
+      "get " + Quote(Remote("src/level0").string()) + " " + Quote(LocalInto("dst")),
+      "put " + Quote(Local("src/level0").string()) + " " + Quote(Remote("dst").string() + "/"),
+  });
+  ASSERT_EQ(run.exitCode, 0) << run.log;
+  EXPECT_EQ(CountFiles(Local("dst")), kDepth + 1);
+  EXPECT_EQ(CountFiles(Remote("dst")), kDepth + 1);
+  EXPECT_EQ(ReadFile(Local("dst/level0/a/a/f")), "file of level 2");
 }
 
 // Files of /proc list as empty yet have content: the reads go on to the real end.
