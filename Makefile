@@ -3,10 +3,11 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 WIN_BUILD  ?= build-windows
+FUZZ_BUILD ?= build-fuzz
 CMAKE_GEN  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps build run test test-windows asan tsan bench format clean package
+.PHONY: deps build run test test-windows asan tsan bench fuzz format clean package
 
 deps:
 	@scripts/install-deps
@@ -49,6 +50,19 @@ tsan: deps
 
 bench: build
 	@cmake --build $(BUILD) --target bench-all
+
+# libFuzzer on every parser of outside input (fuzz/): a clang build with ASan and UBSan, each
+# target FUZZ_SECONDS long, two at a time; FUZZ_TARGETS="a b" picks some.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+fuzz:
+	@scripts/install-deps fuzz
+	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DFERROVANE_FUZZ=ON \
+	  -DFERROVANE_SANITIZE="address;undefined" -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+	  -DFERROVANE_TEST_DIRS=none >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

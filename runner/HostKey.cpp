@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <vector>
 
@@ -66,7 +67,13 @@ int MpintBits(std::string_view mpint) {
 int KeyBits(const std::string& type, std::string_view blob) {
   if (type == "ssh-ed25519" || type == "sk-ssh-ed25519@openssh.com") return 255;
   if (type == "ssh-ed448") return 448;
-  if (type.rfind("ecdsa-sha2-nistp", 0) == 0) return std::atoi(type.c_str() + 16);
+  if (type.rfind("ecdsa-sha2-nistp", 0) == 0) {
+    // The curve's size as the type names it; a server's odd type must not overflow the number.
+    int bits = 0;
+    const char* digits = type.c_str() + 16;
+    const auto [end, error] = std::from_chars(digits, type.c_str() + type.size(), bits);
+    return error == std::errc() && end == type.c_str() + type.size() && bits > 0 ? bits : 0;
+  }
   if (type == "sk-ecdsa-sha2-nistp256@openssh.com") return 256;
   std::string_view name, first, second;
   if (!ReadWireString(blob, name)) return 0;

@@ -52,6 +52,11 @@ bool IsNameChar(char c) {
   return kBytes.name[static_cast<unsigned char>(c)];
 }
 
+// What the full parser takes as a name's first character: not a digit, "-" or ".".
+bool IsNameStart(std::string_view name) {
+  return !name.empty() && !(name[0] >= '0' && name[0] <= '9') && name[0] != '-' && name[0] != '.';
+}
+
 int FieldOf(std::string_view name) {
   if (name == "filename") return kName;
   if (name == "type") return kType;
@@ -165,7 +170,11 @@ class Scanner {
 bool Scanner::SkipDeclaration() {
   if (t_.compare(p_, 5, "<?xml") != 0 || p_ + 5 >= t_.size() || !IsSpace(t_[p_ + 5])) return true;
   const std::size_t end = t_.find("?>", p_);
-  if (end == std::string_view::npos) return false;
+  // The full parser stops at a NUL; a declaration holding one is left to it to refuse.
+  if (end == std::string_view::npos ||
+      t_.substr(p_, end - p_).find('\0') != std::string_view::npos) {
+    return false;
+  }
   p_ = end + 2;
   return true;
 }
@@ -231,7 +240,7 @@ bool Scanner::Tag() {
   const std::size_t start = p_;
   while (p_ < t_.size() && IsNameChar(t_[p_])) ++p_;
   const std::string_view name = t_.substr(start, p_ - start);
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9') || name[0] == '-' || name[0] == '.') {
+  if (!IsNameStart(name)) {
     return false;
   }
   const Role role = RoleOf(name);
@@ -282,7 +291,7 @@ bool Scanner::Tag() {
     const std::size_t attrStart = p_;
     while (p_ < t_.size() && IsNameChar(t_[p_])) ++p_;
     const std::string_view attr = t_.substr(attrStart, p_ - attrStart);
-    if (attr.empty()) return false;
+    if (!IsNameStart(attr)) return false;
     SkipSpace();
     if (p_ >= t_.size() || t_[p_] != '=') return false;
     ++p_;

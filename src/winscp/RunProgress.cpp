@@ -43,16 +43,19 @@ const TransferTally& LogFollower::Poll() {
 }
 
 void LogFollower::TakeBytes(std::string_view bytes) {
+  // A line's fate must not depend on how its bytes were split across reads.
   for (std::size_t end; (end = bytes.find('\n')) != std::string_view::npos;) {
-    if (overlong_) {
-      overlong_ = false;
-    } else if (partial_.empty()) {
-      TakeLine(bytes.substr(0, end));
-    } else {
-      partial_.append(bytes.substr(0, end));
-      TakeLine(partial_);
-      partial_.clear();
+    const std::string_view rest = bytes.substr(0, end);
+    if (!overlong_ && partial_.size() + rest.size() <= kLongestLine) {
+      if (partial_.empty()) {
+        TakeLine(rest);
+      } else {
+        partial_.append(rest);
+        TakeLine(partial_);
+      }
     }
+    partial_.clear();
+    overlong_ = false;
     bytes.remove_prefix(end + 1);
   }
   if (overlong_) return;
