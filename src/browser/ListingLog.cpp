@@ -13,6 +13,7 @@
 
 #include "browser/ListingScan.h"
 #include "platform/LocalPath.h"
+#include "platform/OwnerOnlyFile.h"
 #include "platform/TextFile.h"
 
 namespace ferrovane::browser {
@@ -139,19 +140,15 @@ std::string ReadBytes(const std::string& path) {
 // Writes `bytes` but for the given ascending, disjoint ranges.
 void WriteBytesExcept(const std::string& path, std::string_view bytes,
                       const std::vector<ByteRange>& skipped) {
-  std::ofstream out(platform::LocalPath(path), std::ios::binary | std::ios::trunc);
+  std::string kept;
+  kept.reserve(bytes.size());
   std::size_t from = 0;
-  const auto put = [&](std::size_t to) {
-    out.write(bytes.data() + from, static_cast<std::streamsize>(to - from));
-  };
   for (const ByteRange& range : skipped) {
-    put(range.first);
+    kept.append(bytes, from, range.first - from);
     from = range.second;
   }
-  put(bytes.size());
-  if (!out || !out.flush()) {
-    throw std::runtime_error("Cannot write file \"" + path + "\".");
-  }
+  kept.append(bytes, from);
+  platform::WriteOwnerOnlyFile(path, kept);
 }
 
 // What the fast path needs to know of a text, found in one pass over 8-byte words: whether it
@@ -215,6 +212,9 @@ struct EditedLog {
   std::size_t offset = 0;
 };
 
+// The script folder may be writable by others, so an edited log replaces the file (owner-only, as
+// the scripts beside it) and is never written through a link planted at its name.
+//
 // Reads the log as UTF-8 text of CR LF lines. A log the runner or WinSCP wrote (UTF-8, CR LF)
 // is used as read, without splitting it into lines: for a large folder that split is most of the
 // cost. Any other log goes through the text-file decoding, which gives the same result.
@@ -244,8 +244,8 @@ EditedLog ReadLogText(const std::string& logfile, bool edit) {
   EditedLog decoded{platform::EncodeTextLines(lines.lines, platform::TextEncoding::Utf8), 0};
   if (edit) {
     RemoveDotEntry(decoded.text);
-    platform::WriteTextLines(platform::LocalPath(logfile), SplitCrLfLines(decoded.text),
-                             lines.encoding);
+    platform::WriteOwnerOnlyFile(
+        logfile, platform::EncodeTextLines(SplitCrLfLines(decoded.text), lines.encoding));
   }
   return decoded;
 }

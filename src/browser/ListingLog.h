@@ -35,8 +35,9 @@ struct RemoteListing {
 
 // Removes the whole <file> ... </file> block of every entry whose filename is "." and writes the
 // remaining lines back in the encoding the file was read in, each ended by CR LF. A log without
-// such an entry is written back with the same lines. Throws std::runtime_error when the file cannot
-// be read or written.
+// such an entry is written back with the same lines. Writing replaces the file with a new one
+// readable by its owner only; a link at its name is replaced, never written through. Throws
+// std::runtime_error when the file cannot be read or written.
 void EditLogFile(const std::string& logfile);
 
 // The same on text in memory whose every line is ended by CR LF; returns whether anything was

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "platform/OwnerOnlyFile.h"
 #include "platform/SecretProtection.h"
 #include "platform/SettingsLocation.h"
+#include "platform/Wipe.h"
 
 namespace ferrovane {
 namespace {
@@ -250,14 +252,21 @@ std::string TXMLConfig::ReadString(const std::string& Section, const std::string
   if (!found) return Default;
   if (IsProtectedKey(Section, Key) && platform::IsProtected(value)) {
     // A value this user cannot unprotect reads as empty, never as the protected text.
-    return platform::UnprotectSecret(value).value_or(std::string());
+    std::optional<std::string> clear = platform::UnprotectSecret(value);
+    if (!clear) return std::string();
+    std::string copy = *clear;
+    platform::WipeString(*clear);
+    return copy;
   }
   return value;
 }
 
 void TXMLConfig::WriteString(const std::string& Section, const std::string& Key,
                              const std::string& Value) {
-  if (ReadString(Section, Key, std::string()) == Value) return;
+  std::string current = ReadString(Section, Key, std::string());
+  const bool unchanged = current == Value;
+  platform::WipeString(current);  // the password in clear, for its key
+  if (unchanged) return;
   WriteRaw(*FXMLDoc, Section, Key,
            IsProtectedKey(Section, Key) ? platform::ProtectSecret(Value) : Value);
   const std::pair<std::string, std::string> written{Section, Key};

@@ -1,6 +1,7 @@
 #pragma once
-// Files that hold a secret (a script carrying the password): readable by their owner only from
-// the moment they exist.
+// Files that hold a secret (a script carrying the password), and any file the program writes in
+// the script folder, which others may be able to write to: readable by their owner only from the
+// moment they exist, and never written through a link found at their name.
 
 #include <string>
 #include <string_view>

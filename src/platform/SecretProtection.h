@@ -2,6 +2,8 @@
 // Per-user protection of secrets stored in files: only the same user on the same machine can read
 // them back. Windows uses its data protection API; POSIX systems use libsodium's secretbox with a
 // per-user key kept in "$XDG_CONFIG_HOME/ferrovane/secret.key" (else ~/.config/...), mode 0600.
+// A key file that is a symbolic link, belongs to another account or gives others any access is
+// refused with std::runtime_error naming the file and the fault.
 
 #include <optional>
 #include <string>

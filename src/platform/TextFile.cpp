@@ -200,14 +200,4 @@ std::string EncodeTextLines(const std::vector<std::string>& lines, TextEncoding 
   return text;
 }
 
-void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
-                    TextEncoding encoding) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const std::string bytes = EncodeTextLines(lines, encoding);
-  if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
-      !out.flush()) {
-    throw std::runtime_error("Cannot write file \"" + PathText(path) + "\".");
-  }
-}
-
 }  // namespace ferrovane::platform

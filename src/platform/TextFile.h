@@ -31,10 +31,6 @@ TextLines DecodeTextLines(const std::string& bytes);
 // Encodes lines in the given encoding (with its byte-order mark), each ended by CR LF.
 std::string EncodeTextLines(const std::vector<std::string>& lines, TextEncoding encoding);
 
-// Writes EncodeTextLines' bytes over the file. Throws std::runtime_error on failure.
-void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
-                    TextEncoding encoding);
-
 bool IsValidUtf8(std::string_view bytes);
 
 }  // namespace ferrovane::platform

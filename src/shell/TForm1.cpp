@@ -17,6 +17,7 @@
 #include "config/ui/Tsettingsfrm.h"
 #include "platform/LocalPath.h"
 #include "platform/SettingsLocation.h"
+#include "platform/Wipe.h"
 #include "shell/RunProgressArea.h"
 #include "shell/Taboutfrm.h"
 #include "shell/Windows.h"
@@ -65,6 +66,7 @@ TForm1::TForm1(Modal& modal, Environment environment, QWidget* parent)
 
 TForm1::~TForm1() {
   StopAllWatches();
+  platform::WipeString(pw);
 }
 
 void TForm1::BuildControls() {
@@ -252,13 +254,16 @@ void TForm1::ReadSettings() {
   };
   bool missing = false;
   for (const Setting& setting : kSettings) {
-    std::string value = MyXML->ReadString(setting.section, setting.key, "");
-    if (setting.field == &TForm1::pw) value = TrimValue(value);
+    std::string stored = MyXML->ReadString(setting.section, setting.key, "");
+    std::string value = setting.field == &TForm1::pw ? TrimValue(stored) : stored;
+    // No copy of the password outlives this loop but the field's own.
+    platform::WipeString(stored);
     if (value.empty()) {
       missing = true;
     } else {
-      this->*setting.field = std::move(value);
+      (this->*setting.field).swap(value);
     }
+    platform::WipeString(value);
   }
   FSettingsComplete = !missing;
   if (missing) FModal.ShowMessage(kSettingsMissing);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "config/ui/Tsettingsfrm.h"
+#include "platform/CrashDumps.h"
 #include "platform/ProgramFile.h"
 #include "shell/Application.h"
 #include "shell/ConsoleModal.h"
@@ -20,6 +21,8 @@
 
 int main(int argc, char** argv) {
   using namespace ferrovane;
+  // Before anything reads the password.
+  platform::KeepOutOfCrashDumps();
   Application app(argc, argv);
   // The installed desktop entry and icon; a portable copy without them shows the default icon.
   QGuiApplication::setDesktopFileName("ferrovane");

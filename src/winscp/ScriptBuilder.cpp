@@ -144,6 +144,12 @@ class Script {
         modal_(modal),
         errorText_(std::move(errorText)),
         path_(settings.ScriptFolder + scname) {}
+  // The "open" line carries the password.
+  ~Script() {
+    for (std::string& line : lines_) platform::WipeString(line);
+  }
+  Script(const Script&) = delete;
+  Script& operator=(const Script&) = delete;
 
   // Checks the connection data and the given path values before anything is written or created.
   bool Accepts(std::initializer_list<std::string_view> values,
@@ -186,7 +192,14 @@ class Script {
   }
 
   bool Save() {
+    std::size_t size = 0;
+    for (const auto& line : lines_) size += line.size() + 2;
     std::string text;
+    text.reserve(size);  // one buffer, wiped below
+    struct WipeText {
+      std::string& text;
+      ~WipeText() { platform::WipeString(text); }
+    } wipeText{text};
     for (const auto& line : lines_) {
       // Two values side by side may form a pattern that neither holds alone.
       if (RunnerWouldExpand(line)) return Fail();

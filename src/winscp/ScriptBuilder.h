@@ -18,11 +18,15 @@
 #include <vector>
 
 #include "modal/Modal.h"
+#include "platform/Wipe.h"
 
 namespace ferrovane {
 
-// What every script needs: the connection data and the folder the script goes to.
+// What every script needs: the connection data and the folder the script goes to. The password
+// is wiped when the settings go.
 struct ScriptSettings {
+  ~ScriptSettings() { platform::WipeString(pw); }
+
   std::string usrname;
   std::string pw;
   std::string host;

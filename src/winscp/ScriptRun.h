@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,18 +33,24 @@ inline constexpr const char* kListingLog = "logremfldr.xml";
 std::string BuildParameterString(const RunnerPaths& paths, const std::string& scriptName,
                                  const std::string& logName);
 
+// Why the runner cannot be started with these paths, as the message the user sees (it names the
+// setting to change); nothing when it can. A path is refused when it holds a double quote or a
+// control character (a tab, a line break), or when its switch would not split back to exactly
+// itself: the runner must get every path as it stands.
+std::optional<std::string> RunnerPathsRefusal(const RunnerPaths& paths);
+
 // Runs the runner on ScriptFolder + scriptName with the log ScriptFolder + logName in the script
-// folder, calling `pumpEvents` at least every 100 ms while it runs, then deletes the script.
-// Returns whether the runner started and RunAndWait's result: negative when the runner did not
-// run, crashed, or its exit code is unknown.
+// folder (nothing is started when RunnerPathsRefusal refuses the paths), calling `pumpEvents` at
+// least every 100 ms while it runs, then deletes the script. Returns whether the runner started and
+// RunAndWait's result: negative when the runner did not run, crashed, or its exit code is unknown.
 // `cancelRequested`, asked after every pump, ends the runner once it says yes.
 platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& scriptName,
                                    const std::string& logName,
                                    const std::function<void()>& pumpEvents,
                                    const std::function<bool()>& cancelRequested = {});
 
-// What the user is told when the runner could not be started at all: the program and the
-// system's reason.
+// What the user is told when the runner could not be started at all: the refusal of the paths,
+// else the program and the system's reason.
 std::string StartFailureMessage(const RunnerPaths& paths, const platform::ProcessOutcome& run);
 
 // Removes scripts of the fixed names left in the folder by a run that never finished.

@@ -206,6 +206,46 @@ TEST_F(EditLogFileTest, LogInAFolderNamedWithNonAsciiLettersIsReadAndEdited) {
   EXPECT_EQ(ReadFile(log), Crlf(Log({kParent, kFile})));
 }
 
+// Whoever can write to the script folder may put a link where the log goes. The edit replaces
+// the link with a file of its own and leaves the file behind the link as it was, on the fast path
+// (UTF-8) and on the decoding one (Latin-1 here).
+TEST_F(EditLogFileTest, ReplacesALinkAtTheLogsPathInsteadOfWritingThroughIt) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> latin1 = kFile;
+  latin1[1] = "        <filename value=\"\xE9.txt\" />";
+  const std::string victim = platform::PathText(dir_ / "victim.xml");
+  const struct {
+    const char* name;
+    void (*link)(const fs::path& target, const fs::path& link);
+    std::vector<std::string> entry;
+  } cases[] = {
+#ifndef _WIN32
+      {"symbolic link, UTF-8",
+       [](const fs::path& t, const fs::path& l) { fs::create_symlink(t, l); }, kFile},
+      {"symbolic link, Latin-1",
+       [](const fs::path& t, const fs::path& l) { fs::create_symlink(t, l); }, latin1},
+#endif
+      {"hard link, UTF-8", [](const fs::path& t, const fs::path& l) { fs::create_hard_link(t, l); },
+       kFile},
+      {"hard link, Latin-1",
+       [](const fs::path& t, const fs::path& l) { fs::create_hard_link(t, l); }, latin1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(log_);
+    const std::string original = Crlf(Log({kDotSix, c.entry}));
+    WriteFile(victim, original);
+    c.link(victim, log_);
+
+    EditLogFile(logName_);
+
+    EXPECT_EQ(ReadFile(victim), original);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(log_)));
+    EXPECT_EQ(fs::hard_link_count(log_), 1u);
+    EXPECT_EQ(ReadFile(log_), Crlf(Log({c.entry})));
+  }
+}
+
 TEST(ParseListingLogTest, RowsInLogOrderWithTheirColumns) {
   const std::vector<std::string> folder = {
       "      <file>",

@@ -6,7 +6,9 @@
 
 #include <dpapi.h>
 #else
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -14,7 +16,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -176,6 +180,55 @@ TEST_F(SecretProtectionTest, KeyIsAFileReadableByItsOwnerOnly) {
   ASSERT_EQ(stat((home_.path() / "ferrovane" / "secret.key").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, 32);
+}
+
+// A key that someone else could read, replace or point elsewhere protects nothing: it is
+// refused, with the file and what is wrong with it, for protecting and unprotecting alike. The
+// checks look at owner and mode, so they hold for root too.
+TEST_F(SecretProtectionTest, RefusesAKeyFileOthersCouldReadOrReplace) {
+  const std::string stored = ProtectSecret(kSecret);
+  const std::filesystem::path key = home_.path() / "ferrovane" / "secret.key";
+  const std::filesystem::path elsewhere = home_.path() / "elsewhere.key";
+  std::filesystem::copy_file(key, elsewhere);
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    const char* reason;
+  } cases[] = {
+      {"readable by the group", [&] { chmod(key.c_str(), 0640); }, "mode 0640"},
+      {"readable by others", [&] { chmod(key.c_str(), 0604); }, "mode 0604"},
+      {"writable by others", [&] { chmod(key.c_str(), 0602); }, "mode 0602"},
+      {"owned by another account",
+       [&] { ASSERT_EQ(chown(key.c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0); },
+       "it is not owned by"},
+      {"a symbolic link",
+       [&] {
+         std::filesystem::remove(key);
+         std::filesystem::create_symlink(elsewhere, key);
+       },
+       "it is a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(key);
+    std::filesystem::copy_file(elsewhere, key);
+    chmod(key.c_str(), 0600);
+    EXPECT_EQ(UnprotectSecret(stored), kSecret) << "the key as it was made";
+    c.spoil();
+    for (const auto& use : {std::function<void()>([&] { UnprotectSecret(stored); }),
+                            std::function<void()>([&] { ProtectSecret(kSecret); })}) {
+      try {
+        use();
+        ADD_FAILURE() << "the key file was used";
+      } catch (const std::runtime_error& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find(key.string()), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+      }
+    }
+  }
 }
 
 TEST_F(SecretProtectionTest, AnotherUsersKeyCannotReadIt) {

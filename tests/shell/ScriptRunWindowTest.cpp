@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "HelperProgram.h"
+#include "ScopedEnv.h"
 #include "ScriptedModal.h"
 #include "TempDir.h"
 #include "platform/Process.h"
@@ -49,8 +50,8 @@ TEST_F(ScriptRunWindowTest, TimersRunWhileTheRunnerWorks) {
   QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
   timer.start(20);
   const std::int32_t result =
-      platform::RunAndWait("open", HelperProgram("child"), "sleep 800", "", platform::kShowNormal, true,
-                           TForm1::ServePendingEvents);
+      platform::RunAndWait("open", HelperProgram("child"), "sleep 800", "", platform::kShowNormal,
+                           true, TForm1::ServePendingEvents);
   EXPECT_EQ(result, 0);
   // The wait serves events at least every 100 ms: about 8 times in 800 ms. A loop that is blocked
   // until the end fires the overdue timer once at most.
@@ -90,6 +91,29 @@ TEST_F(ScriptRunWindowTest, ClosingTheWindowStopsEveryWatch) {
   form_->close();
   EXPECT_EQ(RunningWatchCount(), 0u);
   EXPECT_EQ(WatchThread, nullptr);
+}
+
+// A script folder that the runner's command line cannot carry is told, naming the setting,
+// before anything runs; the script that carries the password is gone all the same.
+TEST_F(ScriptRunWindowTest, AScriptFolderHoldingAQuoteIsRefusedBeforeTheRun) {
+  const fs::path folder = dir_.path() / "my \"scripts\"";
+  fs::create_directory(folder);
+  const fs::path dump = dir_.path() / "dump.txt";
+  test::ScopedEnv dumpTo("FV_CHILD_DUMP", dump.string());
+  form_->WinSCPEx = HelperProgram("child");
+  form_->WinSCPIni = (dir_.path() / "WinSCP.ini").string();
+  form_->ScriptFolder = folder.string() + "/";
+  test::WriteFile(folder / "readdir.txt", "open sftp://u:secret@h/\r\n");
+
+  const platform::ProcessOutcome outcome = form_->RunScript("readdir.txt", kListingLog);
+
+  EXPECT_FALSE(outcome.started);
+  EXPECT_FALSE(fs::exists(dump)) << "the runner was started";
+  EXPECT_FALSE(fs::exists(folder / "readdir.txt"));
+  EXPECT_EQ(modal_.messages,
+            std::vector<std::string>{"The script folder \"" + form_->ScriptFolder +
+                                     "\" cannot be passed to the runner: it holds a double "
+                                     "quote. Please choose another one in Tools -> Settings."});
 }
 
 TEST_F(ScriptRunWindowTest, AnUnreadableLogIsShownByTheGeneralErrorReport) {

@@ -121,6 +121,72 @@ TEST_F(ScriptRunTest, KeepsTheEventLoopServedWhileTheRunnerWorks) {
   EXPECT_GE(pumps, 4);
 }
 
+// Paths that the runner's command line cannot carry unchanged are refused; every other one
+// reaches the runner exactly as it stands, whichever setting holds it.
+TEST(RunnerPathsRefusal, EveryAcceptedPathSplitsBackToItselfAndQuotesAreRefused) {
+  const struct {
+    std::string path;
+    bool accepted;
+  } cases[] = {
+      {R"(C:\plain\)", true},
+      {R"(C:\with blanks\  two\)", true},
+      {R"(C:\trailing backslashes\\\)", true},
+      {R"(\\server\share\)", true},
+      {"/home/u/\xC3\xBC\xC3\xB1\xC3\xAF \xE2\x82\xAC \xF0\x9F\x98\x80/", true},
+      {R"(C:\a"b\)", false},
+      {R"(C:\a\"b\)", false},
+      {R"(C:\a\\" /script=x\)", false},
+      {"\"", false},
+      {"C:\\tab\there\\", false},
+      {"/new\nline/", false},
+      {"/carriage\rreturn/", false},
+  };
+  const std::string script(kScriptNames[0]);
+  const std::string log = kListingLog;
+  for (const auto& c : cases) {
+    for (int role = 0; role < 3; ++role) {
+      SCOPED_TRACE(::testing::PrintToString(c.path) + " as setting " + std::to_string(role));
+      RunnerPaths paths{"/opt/runner", "/w/WinSCP.ini", "/s/"};
+      std::string& setting = role == 0   ? paths.WinSCPEx
+                             : role == 1 ? paths.WinSCPIni
+                                         : paths.ScriptFolder;
+      setting = c.path;
+      const std::optional<std::string> refusal = RunnerPathsRefusal(paths);
+      EXPECT_EQ(!refusal.has_value(), c.accepted) << refusal.value_or("");
+      if (refusal) {
+        EXPECT_NE(refusal->find("\"" + c.path + "\""), std::string::npos) << *refusal;
+        EXPECT_NE(refusal->find("Tools -> Settings"), std::string::npos) << *refusal;
+        continue;
+      }
+      EXPECT_EQ(platform::SplitWindowsCommandLine(BuildParameterString(paths, script, log)),
+                (Lines{"/ini=" + paths.WinSCPIni, "/log=" + paths.ScriptFolder + log,
+                       "/script=" + paths.ScriptFolder + script}));
+    }
+  }
+  const RunnerPaths quoted{"/opt/runner", "/w/WinSCP.ini", R"(/s/a"b/)"};
+  EXPECT_EQ(RunnerPathsRefusal(quoted),
+            R"(The script folder "/s/a"b/" cannot be passed to the runner: it holds a double )"
+            R"(quote. Please choose another one in Tools -> Settings.)");
+}
+
+#ifndef _WIN32  // Windows allows no quote in a file name
+TEST_F(ScriptRunTest, APathTheRunnerCannotTakeRunsNothingAndRemovesTheScript) {
+  const fs::path quoted = tmp / "a\"b";
+  fs::create_directory(quoted);
+  folder = quoted;
+  paths.ScriptFolder = platform::PathText(quoted) + platform::kNativeSeparator;
+  const fs::path dump = tmp / "dump.txt";
+  ScopedEnv dumpTo("FV_CHILD_DUMP", dump.string());
+
+  const platform::ProcessOutcome outcome = RunOnScript();
+
+  EXPECT_FALSE(outcome.started);
+  EXPECT_FALSE(fs::exists(dump)) << "the runner was started";
+  EXPECT_FALSE(fs::exists(Script()));
+  EXPECT_EQ(StartFailureMessage(paths, outcome), RunnerPathsRefusal(paths));
+}
+#endif
+
 TEST(RemoveStaleScripts, RemovesTheScriptsOfTheFixedNamesOnly) {
   test::TempDir dir;
   const Lines scripts = {"readdir.txt",    "readfldr.txt", "getfiles.txt",

@@ -13,6 +13,8 @@
 #include "config/TypedInteger.h"
 #include "config/WinSCPLocation.h"
 #include "platform/LocalPath.h"
+#include "platform/Wipe.h"
+#include "winscp/ScriptRun.h"
 
 namespace ferrovane {
 namespace {
@@ -212,8 +214,12 @@ void Tsettingsfrm::Button2Click() {
   // The edit box held a password: leave no copy of it there.
   Edit1->clear();
   Edit1->setEchoMode(QLineEdit::Normal);
-  MyXML->WriteString(kConnSection, kConnRows[static_cast<std::size_t>(row - 1)].key,
-                     TrimValue(typed.toStdString()));
+  std::string text = typed.toStdString();
+  std::string value = TrimValue(text);
+  MyXML->WriteString(kConnSection, kConnRows[static_cast<std::size_t>(row - 1)].key, value);
+  // For the password row both are its clear text.
+  platform::WipeString(text);
+  platform::WipeString(value);
 }
 
 void Tsettingsfrm::Button3Click() {
@@ -256,7 +262,12 @@ void Tsettingsfrm::Button4Click() {
   pickNamed(2, "Look for WinSCP.ini", NamesWinSCPIni, "WinSCP.ini is not selected", "WinSCP.ini ?");
   pickNamed(3, "Look for WinSCP.log", NamesWinSCPLog, "WinSCP.log is not selected", "WinSCP.log ?");
   if (IsCellSelected(StringGrid2, 1, 4) && pick("Determine script folder")) {
-    store(4, WithOneSeparator(path, platform::kNativeSeparator));
+    const std::string previous = MyXML->ReadString(kLocalSection, kLocalRows[3].key, "");
+    const std::string chosen = WithOneSeparator(path, platform::kNativeSeparator);
+    store(4, chosen);
+    // Start-up looks for scripts left by a cut-off run only in the folder in use; once another is
+    // chosen, a password left in the old one would never be removed.
+    if (!previous.empty() && previous != chosen) RemoveStaleScripts(previous);
   }
   if (IsCellSelected(StringGrid2, 1, 5) && pick("Determine root folder")) {
     store(5, WithOneSeparator(path, platform::kNativeSeparator));

@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace ferrovane::platform {
@@ -31,42 +33,85 @@ std::filesystem::path KeyFilePath() {
   return base / "ferrovane" / "secret.key";
 }
 
+[[noreturn]] void RefuseKeyFile(const std::filesystem::path& file, const std::string& why) {
+  throw std::runtime_error("The key file \"" + file.string() + "\" is not used: " + why +
+                           ". It must be a file of yours that only you can read and write.");
+}
+
+// A key that another account owns, or that others can read or replace, protects nothing.
+void CheckKeyFile(const std::filesystem::path& file, int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) RefuseKeyFile(file, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) RefuseKeyFile(file, "it is not a regular file");
+  if (st.st_uid != geteuid()) {
+    RefuseKeyFile(file, "it is not owned by you but by user id " + std::to_string(st.st_uid));
+  }
+  if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    RefuseKeyFile(file, std::string("other users have access to it (mode ") + mode + ")");
+  }
+}
+
+// False when there is no key file yet.
 bool ReadKey(const std::filesystem::path& file, Key& key) {
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    if (errno == ELOOP) RefuseKeyFile(file, "it is a symbolic link");
+    RefuseKeyFile(file, std::strerror(errno));
+  }
+  try {
+    CheckKeyFile(file, fd);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
   const ssize_t n = read(fd, key.data(), key.size());
   close(fd);
   if (n != static_cast<ssize_t>(key.size())) {
+    sodium_memzero(key.data(), key.size());
     throw std::runtime_error("The key file \"" + file.string() + "\" is damaged.");
   }
   return true;
 }
 
-// Loads the user's key, creating it on first use. O_EXCL makes concurrent first uses agree.
-Key LoadKey() {
+// Loads the user's key into `key`, creating it on first use. O_EXCL makes concurrent first uses
+// agree. The caller wipes the key; it is filled in place so that no copy of it is left behind.
+void LoadKey(Key& key) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised.");
   const auto file = KeyFilePath();
-  Key key{};
-  if (ReadKey(file, key)) return key;
+  if (ReadKey(file, key)) return;
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   chmod(file.parent_path().c_str(), 0700);
   randombytes_buf(key.data(), key.size());
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    if (errno == EEXIST && ReadKey(file, key)) return key;
+    const int error = errno;
+    sodium_memzero(key.data(), key.size());
+    if (error == EEXIST && ReadKey(file, key)) return;
     throw std::runtime_error("Cannot create the key file \"" + file.string() +
-                             "\": " + std::strerror(errno));
+                             "\": " + std::strerror(error));
   }
-  const bool ok = write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
-                  fsync(fd) == 0;
+  const bool ok =
+      write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && fsync(fd) == 0;
   close(fd);
   if (!ok) {
+    sodium_memzero(key.data(), key.size());
     unlink(file.c_str());
     throw std::runtime_error("Cannot write the key file \"" + file.string() + "\".");
   }
-  return key;
 }
+
+// The key, wiped when it goes out of scope whichever way.
+struct ScopedKey {
+  ScopedKey() { LoadKey(key); }
+  ~ScopedKey() { sodium_memzero(key.data(), key.size()); }
+  ScopedKey(const ScopedKey&) = delete;
+  ScopedKey& operator=(const ScopedKey&) = delete;
+  Key key{};
+};
 
 std::string ToBase64(const std::vector<unsigned char>& bytes) {
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -80,8 +125,8 @@ std::optional<std::vector<unsigned char>> FromBase64(std::string_view text) {
   if (text.empty()) return std::nullopt;  // nothing to decode, and no buffer to hand libsodium
   std::vector<unsigned char> out(text.size());
   std::size_t length = 0;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length,
-                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0) {
     return std::nullopt;
   }
   out.resize(length);
@@ -91,15 +136,14 @@ std::optional<std::vector<unsigned char>> FromBase64(std::string_view text) {
 }  // namespace
 
 std::string ProtectSecret(std::string_view clear) {
-  Key key = LoadKey();
+  const ScopedKey loaded;
   std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES +
                                     clear.size());
   unsigned char* nonce = sealed.data();
   randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
   crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
                         reinterpret_cast<const unsigned char*>(clear.data()), clear.size(), nonce,
-                        key.data());
-  sodium_memzero(key.data(), key.size());
+                        loaded.key.data());
   return std::string(kProtectedMarker) + ToBase64(sealed);
 }
 
@@ -109,13 +153,12 @@ std::optional<std::string> UnprotectSecret(std::string_view stored) {
   if (!sealed || sealed->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
     return std::nullopt;
   }
-  Key key = LoadKey();
+  const ScopedKey loaded;
   const std::size_t cipherSize = sealed->size() - crypto_secretbox_NONCEBYTES;
   std::string clear(cipherSize - crypto_secretbox_MACBYTES, '\0');
-  const int rc = crypto_secretbox_open_easy(
-      reinterpret_cast<unsigned char*>(clear.data()), sealed->data() + crypto_secretbox_NONCEBYTES,
-      cipherSize, sealed->data(), key.data());
-  sodium_memzero(key.data(), key.size());
+  const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()),
+                                            sealed->data() + crypto_secretbox_NONCEBYTES,
+                                            cipherSize, sealed->data(), loaded.key.data());
   if (rc != 0) return std::nullopt;
   return clear;
 }

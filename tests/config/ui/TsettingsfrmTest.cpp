@@ -358,6 +358,31 @@ TEST_F(FindChangeTest, RowsTwoToFourOpenThreeBrowsersInOrderSharingThePath) {
   EXPECT_TRUE(modal_.messages.empty());
 }
 
+// A run cut off in the old script folder left its script, with the password, behind; start-up
+// looks only in the folder in use, so the change of folder is the last chance to remove it.
+TEST_F(FindChangeTest, ChangingTheScriptFolderRemovesStaleScriptsFromThePreviousOne) {
+  TempDir previous, next;
+  writeSettings(R"(<LocalFolders ScriptFolder=")" + previous.withSeparator() + R"("/>)");
+  const std::vector<std::string> scripts = {"readdir.txt", "getfiles.txt", "syncfolders.txt"};
+  for (const auto& name : scripts) WriteFile(previous / name, "open sftp://u:secret@h/\r\n");
+  WriteFile(previous / "notes.txt", "keep");
+  WriteFile(next / "readdir.txt", "a script of the new folder is not stale yet");
+
+  // Picking the folder in use again removes nothing.
+  modal_.folders = {previous.path().string()};
+  auto w = open();
+  SelectRange(w->StringGrid2, 4, 4);
+  w->Button4->click();
+  for (const auto& name : scripts) EXPECT_TRUE(fs::exists(previous / name)) << name;
+
+  modal_.folders = {next.path().string()};
+  w->Button4->click();
+  for (const auto& name : scripts) EXPECT_FALSE(fs::exists(previous / name)) << name;
+  EXPECT_TRUE(fs::exists(previous / "notes.txt"));
+  EXPECT_TRUE(fs::exists(next / "readdir.txt"));
+  EXPECT_EQ(w->StringGrid2->item(4, 1)->text().toStdString(), next.withSeparator());
+}
+
 TEST_F(SettingsWindowTest, WithoutSettingsFileTheGridsShowHeadingsOnlyAndCloseCreatesIt) {
   auto w = open();
   for (int row = 1; row < 8; ++row) EXPECT_TRUE(w->StringGrid1->item(row, 1)->text().isEmpty());
