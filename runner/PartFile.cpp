@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "runner/RunnerError.h"
 #include "runner/SystemFiles.h"
@@ -11,7 +12,18 @@
 namespace ferrovane::runner {
 
 std::string PartFileName(const std::string& name) {
-  return name + ".filepart";
+  constexpr std::string_view kSuffix = ".filepart";
+  // A name near the system's limit of 255 bytes keeps as much of itself as fits with the
+  // suffix, cut before a character rather than inside one.
+  constexpr std::size_t kLongestName = 255;
+  const std::size_t slash = name.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t keep = name.size() - base;
+  if (keep + kSuffix.size() > kLongestName) {
+    keep = kLongestName - kSuffix.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[base + keep]) & 0xC0) == 0x80) --keep;
+  }
+  return name.substr(0, base + keep) + std::string(kSuffix);
 }
 
 PartFile::PartFile(int folder, const std::string& name, std::string shown,

@@ -304,9 +304,26 @@ RemoteListing ListingFrom(const pugi::xml_document& doc) {
   return listing;
 }
 
+// A reference to character 0 ("&#0;", "&#x00;") names what no file system can hold, and a
+// parsed value would end at it: "a&#0;b" would list as "a", another entry's name. It is shown as
+// U+FFFD instead, as invalid bytes are.
+void ReplaceNulReferences(std::string& text, std::size_t offset) {
+  for (std::size_t at = text.find("&#", offset); at != std::string::npos;
+       at = text.find("&#", at + 2)) {
+    std::size_t p = at + 2;
+    const bool hex = p < text.size() && text[p] == 'x';
+    if (hex) ++p;
+    const std::size_t digits = p;
+    while (p < text.size() && text[p] == '0') ++p;
+    if (p == digits || p >= text.size() || text[p] != ';') continue;
+    text.replace(at, p + 1 - at, "&#xFFFD;");
+  }
+}
+
 // Parses `text` from `offset` in place and keeps it as the listing's storage.
 RemoteListing ParseInPlace(std::string text, std::size_t offset, std::string_view source,
                            bool scan = true) {
+  ReplaceNulReferences(text, offset);
   auto storage = std::make_shared<std::string>(std::move(text));
   char* const xml = storage->data() + offset;
   const std::size_t size = storage->size() - offset;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -314,6 +316,40 @@ TEST(ParseListingLogTest, MissingListingGivesNoEntriesAndBrokenXmlThrows) {
   // A killed run leaves the log unfinished.
   EXPECT_THROW(ParseListingLog(Crlf(kHead)), std::runtime_error);
   EXPECT_THROW(ParseListingLog(""), std::runtime_error);
+}
+
+// A reference to character 0 would end the parsed value early and list another entry's name.
+TEST(ParseListingLogTest, AReferenceToCharacterZeroIsShownAsAReplacementCharacter) {
+  const struct {
+    const char* written;
+    std::string listed;
+  } cases[] = {
+      {"a&#0;b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a&#x0;b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a&#x0000;b&#00;",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
+      {"a&#x10;b",
+       "a\x10"
+       "b"},
+      {"a&#10;b", "a\nb"},
+  };
+  for (const auto& c : cases) {
+    const std::string xml = std::string(R"(<session><ls><files><file><filename value=")") +
+                            c.written + R"(" /></file></files></ls></session>)";
+    const std::function<RemoteListing(std::string_view)> parsers[] = {
+        [](std::string_view text) { return ParseListingLog(text); },
+        [](std::string_view text) { return ParseListingDocument(text); }};
+    for (const auto& parse : parsers) {
+      const RemoteListing listing = parse(xml);
+      ASSERT_EQ(listing.entries.size(), 1u) << c.written;
+      EXPECT_EQ(listing.entries[0].name, c.listed) << c.written;
+    }
+  }
 }
 
 TEST(ReadListingLogTest, MissingFileThrowsAndEditAndReadEditsTheFile) {
