@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/win32/SystemMessage.h"
 #include "platform/win32/Wide.h"
 
 namespace ferrovane::platform {
@@ -16,19 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPumpInterval = std::chrono::milliseconds(100);
-
-std::string SystemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message(text != nullptr ? text : L"", n);
-  if (text != nullptr) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(code) : ToUtf8(message);
-}
 
 }  // namespace
 
