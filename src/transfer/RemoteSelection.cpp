@@ -2,6 +2,7 @@
 
 #include "browser/RemotePath.h"
 #include "transfer/TransferTexts.h"
+#include "winscp/ScriptBuilder.h"
 
 namespace ferrovane::transfer {
 
@@ -13,7 +14,9 @@ RemoteSelection CollectRemoteSelection(const std::vector<const browser::RemoteEn
                                      : entry->type == browser::kTypeFile    ? &selection.files
                                                                             : nullptr;
     if (list == nullptr) continue;
-    if (auto path = browser::JoinRemotePath(listedFolder, entry->name)) {
+    auto path = browser::JoinRemotePath(listedFolder, entry->name);
+    // A name no script line can carry is left out here, where the user can be told which.
+    if (path && ScriptValueRefusal(entry->name) == nullptr) {
       list->push_back(std::move(*path));
     } else {
       selection.unusable.emplace_back(entry->name);

@@ -13,7 +13,7 @@ namespace ferrovane::transfer {
 struct RemoteSelection {
   std::vector<std::string> folders;  // absolute remote paths
   std::vector<std::string> files;
-  std::vector<std::string> unusable;  // names that are not one path part: left out
+  std::vector<std::string> unusable;  // names that are not one path part or no script can carry
 };
 
 // `selected` in list order; `listedFolder` the folder the listing named. Entries of other kinds

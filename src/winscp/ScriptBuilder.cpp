@@ -83,10 +83,8 @@ bool RunnerWouldExpand(std::string_view text) {
   return false;
 }
 
-// The value rule for everything that goes into a line.
 bool IsAcceptablePathValue(std::string_view value) {
-  return value.find_first_of(std::string_view("\"\r\n\0", 4)) == std::string_view::npos &&
-         platform::IsValidUtf8(value) && !RunnerWouldExpand(value);
+  return ScriptValueRefusal(value) == nullptr;
 }
 
 // The connection setting that cannot go into the "open" line, as the refusal names it; empty
@@ -159,12 +157,21 @@ class Script {
       return false;
     }
     for (const auto v : values) {
-      if (!IsAcceptablePathValue(v)) return false;
+      if (!AcceptsValue(v)) return false;
     }
     for (const auto& v : entries) {
-      if (!IsAcceptablePathValue(v)) return false;
+      if (!AcceptsValue(v)) return false;
     }
     return true;
+  }
+
+  // A refused value is named in the message with the reason, so the user learns which entry or
+  // folder to rename.
+  bool AcceptsValue(std::string_view value) {
+    const char* reason = ScriptValueRefusal(value);
+    if (reason == nullptr) return true;
+    refusal_ = ": \"" + std::string(value) + "\" cannot be written into a script, since " + reason;
+    return false;
   }
 
   // Only after Accepts, which has checked the port.
@@ -220,7 +227,7 @@ class Script {
   Modal& modal_;
   std::string errorText_;
   std::string path_;
-  std::string refusal_;  // which connection setting was refused, appended to the message
+  std::string refusal_;  // which setting or value was refused and why, appended to the message
   std::vector<std::string> lines_;
 };
 
@@ -239,6 +246,15 @@ std::string TransferLine(std::string_view command, std::string_view from, std::s
 }
 
 }  // namespace
+
+const char* ScriptValueRefusal(std::string_view value) {
+  if (value.find('"') != std::string_view::npos) return "it holds a double quote";
+  if (value.find_first_of("\r\n") != std::string_view::npos) return "it holds a line break";
+  if (value.find('\0') != std::string_view::npos) return "it holds a NUL character";
+  if (!platform::IsValidUtf8(value)) return "it is not valid UTF-8";
+  if (RunnerWouldExpand(value)) return "the runner would replace its %NAME% part";
+  return nullptr;
+}
 
 std::string SlashToBackslash(std::string_view path) {
   std::string out(path);

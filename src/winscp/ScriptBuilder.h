@@ -61,6 +61,10 @@ bool CreateScriptMultipleFolders(const ScriptSettings& settings, Modal& modal,
                                  const std::string& proc, const std::string& scname,
                                  const std::vector<std::string>& FolderList);
 
+// Why a path value cannot go into a script line (a double quote, a line break, a NUL, invalid
+// UTF-8, or a %NAME% pattern the runner would replace), or nullptr when it can.
+const char* ScriptValueRefusal(std::string_view value);
+
 // Every "/" replaced by "\"; nothing else changes.
 std::string SlashToBackslash(std::string_view path);
 

@@ -21,27 +21,15 @@ struct HostileName {
   std::string name;    // on the server
   std::string listed;  // as the list shows it; empty: the name itself
   bool transfers;      // else refused with a message
-  // Set where the program falls short: the case is still checked for injected lines, paths
-  // outside the folder and a misleading success, but its expected outcome is not asserted.
-  const char* downloadFault = nullptr;
-  const char* uploadFault = nullptr;
   std::string shown() const { return listed.empty() ? name : listed; }
 };
 
 // Each invalid byte is listed as U+FFFD, a name the server does not have.
 const std::string kReplaced = "\xEF\xBF\xBD";
 
-constexpr const char* kVagueDownloadRefusal =
-    "the refusal only says \"Error 3a when creating script .../getfiles.txt\", naming neither "
-    "the entry nor the reason (src/winscp/ScriptBuilder.cpp CreateScriptMultipleFiles, get)";
-constexpr const char* kVagueUploadRefusal =
-    "the refusal only says \"Error 2a when creating script .../putfiles.txt\", naming neither "
-    "the target folder nor the reason (src/winscp/ScriptBuilder.cpp CreateScriptMultipleFiles, "
-    "put)";
-
 std::vector<HostileName> Names() {
   return {
-      {"double quote", "say \"hi\".txt", "", false, kVagueDownloadRefusal, kVagueUploadRefusal},
+      {"double quote", "say \"hi\".txt", "", false},
       {"carriage return", "cr\rline", "", false},
       {"line feed", "lf\nclose", "", false},
       {"control character 0x01", "ctl\x01.txt", "", true},
@@ -49,10 +37,8 @@ std::vector<HostileName> Names() {
       {"delete", "del\x7f.txt", "", true},
       {"backslash", "back\\slash.txt", "", true},
       {"leading dash", "-rf", "", true},
-      {"defined environment reference", "%HOME%", "", false, kVagueDownloadRefusal,
-       kVagueUploadRefusal},
-      {"defined reference and more", "%TEMP%x", "", false, kVagueDownloadRefusal,
-       kVagueUploadRefusal},
+      {"defined environment reference", "%HOME%", "", false},
+      {"defined reference and more", "%TEMP%x", "", false},
       {"undefined reference", "%FV_NO_SUCH_VARIABLE%", "", true},
       {"star", "*", "", true},
       {"question mark", "?", "", true},
@@ -60,14 +46,6 @@ std::vector<HostileName> Names() {
       {"invalid UTF-8", "bad\xFF\xFE.txt", "bad" + kReplaced + kReplaced + ".txt", false},
       {"255 bytes", std::string(251, 'n') + ".txt", "", true},
   };
-}
-
-std::vector<HostileName> Filtered(bool withFault, const char* HostileName::*fault) {
-  std::vector<HostileName> cases;
-  for (const HostileName& c : Names()) {
-    if ((c.*fault != nullptr) == withFault) cases.push_back(c);
-  }
-  return cases;
 }
 
 // A refusal is clear when a message names the entry, or when the run took place and its failure
@@ -97,8 +75,8 @@ class HostileNames : public HostileFixture {
     EXPECT_TRUE(modal_.messages.empty());
   }
 
-  // Serves a file of each name in "site", downloads each alone into "dl"; returns the faults met.
-  std::string DownloadEach(const std::vector<HostileName>& cases) {
+  // Serves a file of each name in "site", downloads each alone into "dl".
+  void DownloadEach(const std::vector<HostileName>& cases) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
       MakeFile(Remote("site") / cases[i].name, "content " + std::to_string(i));
     }
@@ -107,7 +85,6 @@ class HostileNames : public HostileFixture {
     WriteFile(Remote("site/q"), "decoy q");
     OpenThrough(true, true);
     ExpectListed(cases);
-    std::string faults;
     for (const HostileName& c : cases) {
       SCOPED_TRACE(c.label);
       ResetCase();
@@ -130,9 +107,7 @@ class HostileNames : public HostileFixture {
           EXPECT_TRUE(entry.first.ends_with('/')) << "downloaded " << entry.first;
         }
       }
-      if (c.downloadFault) {
-        faults += std::string(faults.empty() ? "" : "; ") + c.label + ": " + c.downloadFault;
-      } else if (c.transfers) {
+      if (c.transfers) {
         EXPECT_EQ(messages, (std::vector<std::string>{kDownloadChooseFolder, kDownloadSuccess}));
       } else {
         EXPECT_TRUE(ToldClearly(messages, c.shown(), kDownloadFailure));
@@ -147,18 +122,15 @@ class HostileNames : public HostileFixture {
         }
       }
     }
-    return faults;
   }
 
-  // Serves a folder of each name in "site/up" and uploads "src/up.txt" into each; returns the
-  // faults met.
-  std::string UploadIntoEach(const std::vector<HostileName>& cases) {
+  // Serves a folder of each name in "site/up" and uploads "src/up.txt" into each.
+  void UploadIntoEach(const std::vector<HostileName>& cases) {
     for (const HostileName& c : cases) fs::create_directories(Remote("site/up") / c.name);
     MakeFile(Local("src/up.txt"), "uploaded");
     OpenThrough(true, true);
     form_->OpenRemoteFolder("/site/up");
     ExpectListed(cases);
-    std::string faults;
     for (const HostileName& c : cases) {
       SCOPED_TRACE(c.label);
       ResetCase();
@@ -181,9 +153,7 @@ class HostileNames : public HostileFixture {
         EXPECT_FALSE(messages.empty()) << "refused without a reason";
         EXPECT_EQ(Tree(Remote()), remote);
       }
-      if (c.uploadFault) {
-        faults += std::string(faults.empty() ? "" : "; ") + c.label + ": " + c.uploadFault;
-      } else if (c.transfers) {
+      if (c.transfers) {
         EXPECT_EQ(messages, std::vector<std::string>{kUploadSuccess});
       } else {
         EXPECT_TRUE(ToldClearly(messages, c.shown(), kUploadFailure));
@@ -197,26 +167,15 @@ class HostileNames : public HostileFixture {
         }
       }
     }
-    return faults;
   }
 };
 
 TEST_F(HostileNames, EachDownloadsExactlyThatFileOrIsRefused) {
-  DownloadEach(Filtered(false, &HostileName::downloadFault));
-}
-
-TEST_F(HostileNames, DownloadsWithKnownFaultsStaySafe) {
-  const std::string faults = DownloadEach(Filtered(true, &HostileName::downloadFault));
-  if (!faults.empty()) GTEST_SKIP() << "known fault: " << faults;
+  DownloadEach(Names());
 }
 
 TEST_F(HostileNames, EachUploadLandsInThatFolderOrIsRefused) {
-  UploadIntoEach(Filtered(false, &HostileName::uploadFault));
-}
-
-TEST_F(HostileNames, UploadsWithKnownFaultsStaySafe) {
-  const std::string faults = UploadIntoEach(Filtered(true, &HostileName::uploadFault));
-  if (!faults.empty()) GTEST_SKIP() << "known fault: " << faults;
+  UploadIntoEach(Names());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ TEST(CollectRemoteSelection, SortsEntriesByKindInListOrderWithAbsolutePaths) {
       Entry("Alpha", browser::kTypeDirectory),
       Entry("x*", browser::kTypeFile),
       Entry("a/b", browser::kTypeFile),
+      Entry("say \"hi\"", browser::kTypeDirectory),
       Entry("", browser::kTypeDirectory),
   };
   std::vector<const browser::RemoteEntry*> selected;
@@ -35,7 +36,8 @@ TEST(CollectRemoteSelection, SortsEntriesByKindInListOrderWithAbsolutePaths) {
     const std::string p = prefix;
     EXPECT_EQ(s.folders, (Paths{p + "..", p + "Alpha"}));
     EXPECT_EQ(s.files, (Paths{p + "b.txt", p + "x*"}));
-    EXPECT_EQ(s.unusable, (Paths{"a/b", ""}));  // a name that is not one part never reaches a path
+    // A name that is not one part, or that no script line can carry, never reaches a path.
+    EXPECT_EQ(s.unusable, (Paths{"a/b", "say \"hi\"", ""}));
   }
 }
 

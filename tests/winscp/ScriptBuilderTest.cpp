@@ -339,26 +339,46 @@ std::vector<Slot> PathSlots() {
   };
 }
 
-void ExpectRefused(ScriptBuilderTest& t, test::ScriptedModal& modal, const Slot& slot,
-                   const std::string& local, const std::string& value,
-                   const std::function<void()>& poison = {}, const std::string& reason = {}) {
+// Returns what the one message adds after the kind's text and the script's path.
+std::string ExpectRefused(ScriptBuilderTest& t, test::ScriptedModal& modal, const Slot& slot,
+                          const std::string& local, const std::string& value,
+                          const std::function<void()>& poison = {}) {
   SCOPED_TRACE(slot.name + " <- " + value);
   modal.messages.clear();
   const std::string path = t.settings.ScriptFolder + slot.scname;
   test::WriteFile(path, "stale script with a password\r\n");  // left from an earlier call
   if (poison) poison();
   EXPECT_FALSE(slot.build(t, local, value));
-  EXPECT_EQ(modal.messages, Lines{slot.message + path + reason});
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(fs::is_empty(local)) << "nothing may be created for a refused call";
+  const std::string head = slot.message + path;
+  if (modal.messages.size() != 1 || !modal.messages[0].starts_with(head)) {
+    ADD_FAILURE() << "expected one message starting " << head << ", got "
+                  << ::testing::PrintToString(modal.messages);
+    return {};
+  }
+  return modal.messages[0].substr(head.size());
 }
 
+// The refused value is named, with the reason, so the user knows what to rename.
 TEST_F(ScriptBuilderTest, ValueRuleRefusesQuotesLineBreaksAndExpandedNamesInEveryPathValue) {
   ASSERT_NE(std::getenv("PATH"), nullptr);
-  const std::string poisons[] = {"a\"b", "a\rb", "a\nb", "a%PATH%b", "x%TIMESTAMP#yyyy%"};
+  const std::pair<std::string, std::string> poisons[] = {
+      {"a\"b", "it holds a double quote"},
+      {"a\rb", "it holds a line break"},
+      {"a\nb", "it holds a line break"},
+      {std::string("a\0b", 3), "it holds a NUL character"},
+      {"a\xFF", "it is not valid UTF-8"},
+      {"a%PATH%b", "the runner would replace its %NAME% part"},
+      {"x%TIMESTAMP#yyyy%", "the runner would replace its %NAME% part"},
+  };
   for (const auto& slot : PathSlots()) {
-    for (const auto& value : poisons) {
-      ExpectRefused(*this, modal, slot, local.path().string(), value);
+    for (const auto& [value, why] : poisons) {
+      const std::string rest = ExpectRefused(*this, modal, slot, local.path().string(), value);
+      const std::string tail = "\" cannot be written into a script, since " + why;
+      EXPECT_TRUE(rest.starts_with(": \"") && rest.ends_with(tail) &&
+                  rest.find(value) != std::string::npos)
+          << slot.name << ": " << rest;
     }
   }
 }
@@ -367,7 +387,7 @@ TEST_F(ScriptBuilderTest, GetRefusesAFileNameThatIsNoPlainLocalName) {
   for (const auto& slot : PathSlots()) {
     if (slot.name != "get file name") continue;
     for (const std::string value : {"", ".", "..", "../x", "a/b"}) {
-      ExpectRefused(*this, modal, slot, local.path().string(), value);
+      EXPECT_EQ(ExpectRefused(*this, modal, slot, local.path().string(), value), "");
     }
   }
 }
@@ -395,8 +415,9 @@ TEST_F(ScriptBuilderTest, ValueRuleRefusesBadConnectionSettingsAndNamesThem) {
   for (const auto& slot : PathSlots()) {
     for (const auto& [poison, reason] : poisons) {
       settings = clean;
-      ExpectRefused(
-          *this, modal, slot, local.path().string(), "site/x", [&] { poison(settings); }, reason);
+      EXPECT_EQ(ExpectRefused(*this, modal, slot, local.path().string(), "site/x",
+                              [&] { poison(settings); }),
+                reason);
     }
   }
 }
