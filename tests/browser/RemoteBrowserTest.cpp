@@ -17,7 +17,9 @@
 #include "RunnerSite.h"
 #include "ScopedEnv.h"
 #include "ScriptedModal.h"
+#include "SecretLeaks.h"
 #include "TempDir.h"
+#include "WindowLeaks.h"
 #include "browser/ListingLog.h"
 #include "shell/RunProgressArea.h"
 #include "shell/TForm1.h"
@@ -50,7 +52,17 @@ class RemoteBrowserFixture : public ::testing::Test {
     if (!test::RunnerSite::RunnerProgram()) {
       GTEST_SKIP() << "FERROVANE_RUNNER is not set: ferrovane-runner is not built";
     }
+    output_ = std::make_unique<test::CapturedOutput>();
     site_ = std::make_unique<test::RunnerSite>(startFolder());
+  }
+  // The leak check, over every window the test opened.
+  void TearDown() override {
+    if (!site_) return;
+    test::LeakCheck check(password_);
+    for (const auto& form : forms_) test::WindowTexts(check, *form);
+    forms_.clear();  // closing saves the settings
+    check.Messages(modal_).Folder(site_->folder());
+    check.Text("the printed output", output_->Stop());
   }
 
   // The absolute folder a session starts in.
@@ -60,16 +72,18 @@ class RemoteBrowserFixture : public ::testing::Test {
     return startFolder() == "/" ? std::string() : startFolder().substr(1) + "/";
   }
 
-  std::unique_ptr<TForm1> open(const std::string& homeFolder = "site",
-                               const std::string& password = test::RunnerSite::kPassword,
-                               const std::string& runner = "") {
+  // The window stays the fixture's until the leak check after the test.
+  TForm1* open(const std::string& homeFolder = "site",
+               const std::string& password = test::RunnerSite::kPassword,
+               const std::string& runner = "") {
+    password_ = password;
     site_->WriteSettings(homeFolder, password, runner);
     TForm1::Environment environment;
     environment.settingsFile = site_->settingsFile();
     environment.osVersion = [] { return platform::OsVersion{2, 10, 0}; };
-    auto form = std::make_unique<TForm1>(modal_, environment);
+    TForm1* form = forms_.emplace_back(std::make_unique<TForm1>(modal_, environment)).get();
     form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
     return form;
   }
 
@@ -106,8 +120,11 @@ class RemoteBrowserFixture : public ::testing::Test {
                       QPoint(header->sectionViewportPosition(column) + 20, header->height() / 2));
   }
 
+  std::unique_ptr<test::CapturedOutput> output_;
   std::unique_ptr<test::RunnerSite> site_;
+  std::string password_ = test::RunnerSite::kPassword;
   test::ScriptedModal modal_;
+  std::vector<std::unique_ptr<TForm1>> forms_;
 };
 
 class RemoteBrowserTest : public RemoteBrowserFixture,
@@ -258,18 +275,18 @@ TEST_P(RemoteBrowserTest, EscapeEndsAWaitingRunAndTheListStaysAsItWas) {
   form->ShowRemoteFolder();
   ASSERT_EQ(Column(*form, 0), kSiteNames);
   form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
 
   // A runner that would take half a minute.
   form->WinSCPEx = test::HelperProgram("child");
   test::ScopedEnv slow("FV_CHILD_COMMANDS", "sleep 30000");
   const QSize size = form->size();
-  QTimer::singleShot(400, form.get(), [&] {
+  QTimer::singleShot(400, form, [&] {
     EXPECT_TRUE(form->RunProgress1->isVisible());
     // The area fits beside the panels: the window keeps its size.
     EXPECT_EQ(form->size(), size);
     EXPECT_LE(form->RunProgress1->geometry().right(), form->StatusBar1->width());
-    QTest::keyClick(form.get(), Qt::Key_Escape);
+    QTest::keyClick(form, Qt::Key_Escape);
   });
   const auto start = std::chrono::steady_clock::now();
   QTest::keyClick(form->lv1, Qt::Key_F5);

@@ -16,6 +16,7 @@
 
 #include "AccountProcess.h"
 #include "BuiltPackage.h"
+#include "SecretLeaks.h"
 #include "TempDir.h"
 #include "TestAccount.h"
 
@@ -221,12 +222,12 @@ class InstalledProgramTest : public PackageTest {
     ASSERT_EQ(written.exitCode, 0) << Show(written);
   }
 
- private:
   static std::string ReadLine(const fs::path& file) {
     const std::vector<std::string> lines = Lines(ReadFile(file));
     return lines.empty() ? std::string() : lines.front();
   }
 
+ private:
   std::unique_ptr<TestAccount> account_;
   TempDir tools_;
 };
@@ -285,6 +286,10 @@ TEST_F(InstalledProgramTest, KeepsSettingsInTheUsersConfigFolderAndListsTheDemoS
     EXPECT_THAT(listed.entries,
                 UnorderedElementsAre("..", "docs", "empty folder", "images", "music", "README.txt"))
         << Show(second);
+    LeakCheck(ReadLine(home.path() / "demo/demo-password"))
+        .Text("what --check printed", second.out + second.err)
+        .Folder(home.path() / "demo/scripts")
+        .Folder(settings.parent_path());
   }
 }
 

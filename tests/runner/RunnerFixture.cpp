@@ -1,5 +1,7 @@
 #include "RunnerFixture.h"
 
+#include "SecretLeaks.h"
+
 namespace ferrovane::test {
 
 void RunnerFixture::SetUp() {
@@ -23,7 +25,9 @@ std::vector<std::string> RunnerFixture::Opening() const {
 }
 
 ScriptResult RunnerFixture::RunScript(const std::vector<std::string>& lines) {
-  return RunRunnerScript(dir_.path(), ini_, lines);
+  ScriptResult result = RunRunnerScript(dir_.path(), ini_, lines);
+  LeakCheck(account_.password).Text("the runner's log", result.log).Text("its output", result.err);
+  return result;
 }
 
 ScriptResult RunnerFixture::RunSession(const std::vector<std::string>& body) {

@@ -18,6 +18,7 @@
 #include "FileTree.h"
 #include "RunnerProcess.h"
 #include "RunnerScript.h"
+#include "SecretLeaks.h"
 #include "SshdServer.h"
 #include "TempDir.h"
 
@@ -66,7 +67,9 @@ class SftpRunner : public ::testing::Test {
                                       OpenLine(hostKey, password)};
     lines.insert(lines.end(), body.begin(), body.end());
     lines.insert(lines.end(), {"close", "exit"});
-    return RunRunnerScript(dir_.path(), ini_, lines);
+    ScriptResult result = RunRunnerScript(dir_.path(), ini_, lines);
+    LeakCheck(password).Text("the runner's log", result.log).Text("its output", result.err);
+    return result;
   }
   ScriptResult Run(const std::vector<std::string>& body) {
     return Run(body, server_->fingerprint());

@@ -14,8 +14,10 @@
 #include "RunnerScript.h"
 #include "RunnerSite.h"
 #include "ScriptedModal.h"
+#include "SecretLeaks.h"
 #include "SshdServer.h"
 #include "TempDir.h"
+#include "WindowLeaks.h"
 #include "shell/TForm1.h"
 #include "transfer/TransferTexts.h"
 #include "watch/WatchThread.h"
@@ -31,6 +33,7 @@ class SftpWindow : public ::testing::Test {
   void SetUp() override {
     if (const auto why = SshdServer::WhyUnavailable()) GTEST_SKIP() << *why;
     if (!RunnerSite::RunnerProgram()) GTEST_SKIP() << "ferrovane-runner is not built";
+    output_ = std::make_unique<CapturedOutput>();
     server_ = std::make_unique<SshdServer>();
     site_ = server_->MakeWorkFolder() / "site";
     MakeSite(site_);
@@ -53,8 +56,12 @@ class SftpWindow : public ::testing::Test {
   void TearDown() override {
     if (!form_) return;
     EXPECT_EQ(WatchThread, nullptr) << "a watch was left running";
-    form_.reset();
+    LeakCheck check(SshdServer::kPassword);
+    WindowTexts(check, *form_).Messages(modal_);
+    form_.reset();  // closing saves the settings
     Form1 = nullptr;
+    check.Folder(dir_.path());
+    check.Text("the printed output", output_->Stop());
   }
 
   QStringList ListedNames() const {
@@ -80,6 +87,7 @@ class SftpWindow : public ::testing::Test {
   }
   fs::path Local(const std::string& relative) const { return dir_ / "local" / relative; }
 
+  std::unique_ptr<CapturedOutput> output_;  // first: it outlives the server and the window
   std::unique_ptr<SshdServer> server_;
   fs::path site_;
   TempDir dir_;

@@ -36,6 +36,8 @@ class RunnerSite {
   // `startFolder` is the absolute remote folder a session starts in.
   explicit RunnerSite(const std::string& startFolder = "/");
 
+  // Everything of the site: the served tree, scripts, logs, settings and the runner's ini.
+  std::filesystem::path folder() const { return dir_.path(); }
   // The served folder that stands for the remote path "/".
   std::filesystem::path root() const { return dir_ / "root"; }
   std::string scriptFolder() const { return dir_.withSeparator() + "scripts/"; }

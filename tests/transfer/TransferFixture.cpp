@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "WindowLeaks.h"
 #include "watch/WatchThread.h"
 
 namespace ferrovane::test {
@@ -14,6 +15,7 @@ void TransferFixture::SetUp() {
   if (!RunnerSite::RunnerProgram()) {
     GTEST_SKIP() << "FERROVANE_RUNNER is not set: ferrovane-runner is not built";
   }
+  output_ = std::make_unique<CapturedOutput>();
   site_ = std::make_unique<RunnerSite>("/");
 }
 
@@ -21,24 +23,16 @@ void TransferFixture::TearDown() {
   if (!form_) return;
   EXPECT_EQ(modal_.busyDepth, 0) << "the busy cursor was left on";
   EXPECT_EQ(WatchThread, nullptr) << "a watch was left running";
-  // The password in clear and as the open line writes it.
-  for (const std::string& secret :
-       {std::string(RunnerSite::kPassword), std::string("s3cret%20pw")}) {
-    for (const auto& entry : fs::recursive_directory_iterator(site_->scriptFolder())) {
-      if (entry.is_regular_file()) {
-        EXPECT_EQ(ReadFile(entry.path()).find(secret), std::string::npos) << entry.path();
-      }
-    }
-    EXPECT_EQ(Memo().find(secret), std::string::npos);
-    for (int panel = 0; panel < 2; ++panel) EXPECT_EQ(Panel(panel).find(secret), std::string::npos);
-    for (const std::string& message : modal_.messages) {
-      EXPECT_EQ(message.find(secret), std::string::npos) << message;
-    }
-  }
-  form_.reset();
+  LeakCheck check(password_);
+  WindowTexts(check, *form_).Messages(modal_);
+  form_.reset();  // closing saves the settings
+  Form1 = nullptr;
+  check.Folder(site_->folder()).Folder(local_.path());
+  check.Text("the printed output", output_->Stop());
 }
 
 void TransferFixture::Open(bool list, const std::string& password, const std::string& runner) {
+  password_ = password;
   site_->WriteSettings("site", password, runner);
   TForm1::Environment environment;
   environment.settingsFile = site_->settingsFile();

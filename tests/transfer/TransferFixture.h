@@ -1,7 +1,8 @@
 #pragma once
 // The main window on a site served by ferrovane-runner, listed and ready for a transfer command;
-// a local folder beside it. After every test nothing that holds the password may be left in the
-// script folder, the message pane, the status bar or the messages.
+// a local folder beside it. After every test the leak check runs: nothing left in the site's
+// folders or the local one, the message pane, the status bar, the messages or the printed output
+// may hold the password.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "FileTree.h"
 #include "RunnerSite.h"
 #include "ScriptedModal.h"
+#include "SecretLeaks.h"
 #include "TempDir.h"
 #include "shell/TForm1.h"
 
@@ -43,7 +45,9 @@ class TransferFixture : public ::testing::Test {
   // box's own event loop would: the watch's change lines arrive there.
   static void ServeUntil(const std::function<bool()>& done);
 
+  std::unique_ptr<CapturedOutput> output_;  // first: it outlives the window and the site
   std::unique_ptr<RunnerSite> site_;
+  std::string password_ = RunnerSite::kPassword;  // the one the settings were written with
   TempDir local_;
   ScriptedModal modal_;
   std::unique_ptr<TForm1> form_;

@@ -7,7 +7,9 @@
 
 #include "RunnerIni.h"
 #include "RunnerSite.h"
+#include "SecretLeaks.h"
 #include "WindowFixture.h"
+#include "WindowLeaks.h"
 #include "shell/TForm1.h"
 
 namespace ferrovane::test {
@@ -25,6 +27,7 @@ TEST_F(SettingsWindowTest, FirstStartToAListingThroughTheSettingsWindowAlone) {
   const RunnerIniFile server = WriteRunnerIni(ini, root, RunnerAccount{"anna", "pass word", "/"});
   fs::create_directories(dir_ / "scripts");
   EnvOverride path("PATH", fs::path(*runner).parent_path().string());
+  CapturedOutput output;
 
   TForm1::Environment environment;
   environment.settingsFile = file();
@@ -51,8 +54,10 @@ TEST_F(SettingsWindowTest, FirstStartToAListingThroughTheSettingsWindowAlone) {
   ASSERT_EQ(next.lv1Model->rowCount(), 2);
   EXPECT_EQ(next.lv1Model->rowName(1), "hello.txt");
   EXPECT_EQ(next.whereami, "site");
-  // The password reached the file only protected.
-  EXPECT_EQ(ReadFile(file()).find("pass word"), std::string::npos);
+  // The password reached the settings file only protected, and nothing else holds it.
+  LeakCheck check("pass word");
+  WindowTexts(check, next).Messages(modal_).Folder(dir_.path());
+  check.Text("the printed output", output.Stop());
 }
 
 }  // namespace
