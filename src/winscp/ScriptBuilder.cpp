@@ -215,7 +215,8 @@ class Script {
     }
     try {
       platform::WriteOwnerOnlyFile(path_, text);
-    } catch (const std::runtime_error&) {
+    } catch (const platform::FileWriteError& error) {
+      refusal_ = ": " + error.reason();  // the message names the script already
       return Fail();
     }
     std::error_code ec;

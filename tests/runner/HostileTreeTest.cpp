@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,6 +19,7 @@
 #include "FileTree.h"
 #include "LinkTree.h"
 #include "RunnerFixture.h"
+#include "ScratchMount.h"
 
 namespace ferrovane::test {
 namespace {
@@ -217,18 +216,8 @@ TEST_P(LinksAndMounts, WritingOntoAHardLinkNeverReachesTheFileOutside) {
 
 // A file system mounted inside the served folder is not part of it (it may be anything).
 TEST_P(LinksAndMounts, AMountInsideTheRootIsNotEntered) {
-  // A mount namespace of this test process only, so that nothing leaks to the system.
-  if (::unshare(CLONE_NEWNS) != 0 ||
-      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
-  }
-  fs::create_directories(Site("mnt"));
-  ASSERT_EQ(::mount("tmpfs", Site("mnt").c_str(), "tmpfs", 0, "size=1m"), 0)
-      << std::strerror(errno);
-  struct Unmount {
-    fs::path path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{Site("mnt")};
+  if (const auto why = ScratchMount::WhyUnavailable()) GTEST_SKIP() << *why;
+  const ScratchMount mount(Site("mnt"), 1 << 20);
   MakeFile(Site("mnt/inside.txt"), "on the mount");
   MakeFile(Local("up.txt"), "up");
 

@@ -8,10 +8,9 @@
 #include <optional>
 #include <thread>
 
-namespace ferrovane::test {
+#include "RunnerProcess.h"  // SignalChildRunners
 
-// Sends `signal` to every runner this process started; false when none was running.
-bool SignalChildRunners(int signal);
+namespace ferrovane::test {
 
 class CancelWhenGrown {
  public:

@@ -18,6 +18,7 @@
 #include "FileTree.h"
 #include "RunnerProcess.h"
 #include "RunnerScript.h"
+#include "ScratchMount.h"
 #include "SecretLeaks.h"
 #include "SshdServer.h"
 #include "TempDir.h"
@@ -439,6 +440,21 @@ TEST_F(SftpPartFiles, ARunCancelledMidFileEndsAtOnceAndKeepsTheEarlierFile) {
     EXPECT_EQ(Tree(Target(d).parent_path()),
               (std::map<std::string, std::string>{{"data.bin", "earlier"}}));
   }
+}
+
+// The local disk fills up part-way through a download: a failure, the earlier file untouched and
+// nothing half-written left.
+TEST_F(SftpRunner, AFullLocalDiskFailsTheDownloadAndKeepsTheEarlierFile) {
+  if (const auto why = ScratchMount::WhyUnavailable()) GTEST_SKIP() << *why;
+  const ScratchMount disk(Local("small"), 256 << 10);
+  MakeFile(Local("small/big.bin"), "earlier");
+  Serve("big.bin", std::string(1 << 20, 'b'));
+  const ScriptResult run =
+      Run({"get " + Quote(Remote("big.bin").string()) + " " + Quote(LocalInto("small"))});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Count(run.log, "download"), std::make_pair(1, 0)) << run.log;
+  EXPECT_TRUE(Has(run.log, "No space left on device")) << run.log;
+  EXPECT_EQ(Tree(Local("small")), (std::map<std::string, std::string>{{"big.bin", "earlier"}}));
 }
 
 TEST_F(SftpRunner, AFolderOfFiveThousandFilesGoesBothWays) {

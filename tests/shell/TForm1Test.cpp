@@ -7,8 +7,10 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 
+#include "ScratchMount.h"
 #include "ScriptedModal.h"
 #include "TempDir.h"
 
@@ -206,6 +208,58 @@ TEST_F(TForm1Test, FailedSaveAtCloseKeepsTheWindowAndItsStoreAndTheNextCloseRetr
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(modal_.messages.size(), 1u);
   EXPECT_EQ(TXMLConfig(settings).ReadInteger("Form", "Width", 0), form->OuterSize().width());
+}
+
+// A settings folder that turns read-only, or a disk that fills up, before the close: the error is
+// shown naming the file, the old file stays as it was with nothing beside it, and once the fault is
+// gone the next close saves.
+TEST_F(TForm1Test, ReadOnlyOrFullSettingsFolderAtCloseKeepsTheOldFileAndTheNextCloseSaves) {
+  if (const auto why = test::ScratchMount::WhyUnavailable()) GTEST_SKIP() << *why;
+  enum class Fault { ReadOnly, Full };
+  const struct {
+    Fault fault;
+    const char* reason;
+  } cases[] = {{Fault::ReadOnly, "Read-only file system"},
+               {Fault::Full, "No space left on device"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    test::ScratchMount disk(dir_ / c.reason, 256 << 10);
+    const std::string settings = (dir_ / c.reason / "Ferrovane.xml").string();
+    WriteFile(settings, "<Configuration>" + kCompleteConnData + kCompleteLocal +
+                            R"(<Form Width="1" Height="1"/></Configuration>)");
+    const std::string old = ReadFile(settings);
+    modal_.messages.clear();
+    auto form =
+        std::make_unique<TForm1>(modal_, TForm1::Environment{settings, [] {
+                                                               return platform::OsVersion{2, 10, 0};
+                                                             }});
+    form->show();
+    ASSERT_TRUE(modal_.messages.empty()) << modal_.messages.front();
+
+    c.fault == Fault::ReadOnly ? disk.SetReadOnly(true) : disk.Fill();
+    form->Close1->trigger();
+    ASSERT_EQ(modal_.messages.size(), 1u);
+    EXPECT_NE(modal_.messages[0].find(settings), std::string::npos) << modal_.messages[0];
+    EXPECT_NE(modal_.messages[0].find(c.reason), std::string::npos) << modal_.messages[0];
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(ReadFile(settings), old);
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(dir_ / c.reason)) {
+      beside.push_back(entry.path().filename().string());
+    }
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, c.fault == Fault::Full
+                          ? (std::vector<std::string>{".filler", "Ferrovane.xml"})
+                          : (std::vector<std::string>{"Ferrovane.xml"}));
+
+    c.fault == Fault::ReadOnly ? disk.SetReadOnly(false) : disk.Unfill();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(modal_.messages.size(), 1u);
+    EXPECT_EQ(TXMLConfig(settings).ReadInteger("Form", "Width", 0), form->OuterSize().width());
+    EXPECT_EQ(TXMLConfig(settings).ReadString("ConnData", "HostName", ""), "example.org");
+    form.reset();
+  }
 }
 
 // The frame arrives only once the window is shown, as under a window manager.

@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "TempDir.h"
@@ -53,6 +57,31 @@ ProcessResult RunRunnerProcess(const std::vector<std::string>& args, const std::
   result.out = ReadFile(io / "out");
   result.err = ReadFile(io / "err");
   return result;
+}
+
+// The runner processes are told by their parent and their program file.
+bool SignalChildRunners(int signal) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path runner = fs::canonical(RunnerPath(), ec);
+  bool sent = false;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "PID (COMM) STATE PPID ...": COMM may hold blanks and parentheses, so read after the last
+    // ')'.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
+    if (parent != ::getpid() || fs::read_symlink(entry.path() / "exe", ec) != runner) continue;
+    sent = ::kill(static_cast<pid_t>(std::atol(name.c_str())), signal) == 0 || sent;
+  }
+  return sent;
 }
 
 }  // namespace ferrovane::test

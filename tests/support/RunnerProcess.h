@@ -18,4 +18,7 @@ std::string RunnerPath();
 // Runs the runner with these arguments (already split) and `input` on standard input.
 ProcessResult RunRunnerProcess(const std::vector<std::string>& args, const std::string& input = {});
 
+// Sends `signal` to every runner this process started; false when none was running.
+bool SignalChildRunners(int signal);
+
 }  // namespace ferrovane::test

@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <csignal>
 
+#include "RunnerProcess.h"
 #include "TransferFixture.h"
 #include "shell/RunProgressArea.h"
 #include "transfer/TransferTexts.h"
@@ -141,6 +143,35 @@ TEST_F(ProgressCancel, CancelEndsTheRunWithTheFailureMessageAndKeepsTheEarlierFi
   form_->Download1->trigger();
   EXPECT_EQ(modal_.messages, (std::vector<std::string>{kDownloadChooseFolder, kDownloadSuccess}));
   EXPECT_EQ(fs::file_size(Local("dl/site/big.bin")), 2u << 20);
+}
+
+// A runner killed outright cannot tidy up: its part file stays, but the earlier file of that name
+// is untouched, the download is told as failed, and the next download replaces the part file.
+TEST_F(ProgressCancel, ARunnerKilledMidTransferKeepsTheEarlierFileAndTheNextRunCompletes) {
+  Open();
+  site_->SetTestTransferPause(100);
+  Select({"big.bin"});
+  modal_.paths.push_back({Local("dl").string()});
+  bool killed = false;
+  RunSampled([&] { form_->Download1->trigger(); },
+             [&](Clock::duration since) {
+               if (!killed && since > std::chrono::milliseconds(700)) {
+                 killed = SignalChildRunners(SIGKILL);
+               }
+             });
+
+  ASSERT_TRUE(killed) << "the run ended before the runner could be killed";
+  EXPECT_EQ(modal_.messages, (std::vector<std::string>{kDownloadChooseFolder, kDownloadFailure}));
+  EXPECT_EQ(ReadFile(Local("dl/site/big.bin")), "the earlier file");
+  EXPECT_EQ(Panel(1), kConnectionTerminated);
+
+  site_->SetTestTransferPause(0);
+  modal_.messages.clear();
+  modal_.paths.push_back({Local("dl").string()});
+  form_->Download1->trigger();
+  EXPECT_EQ(modal_.messages, (std::vector<std::string>{kDownloadChooseFolder, kDownloadSuccess}));
+  EXPECT_EQ(fs::file_size(Local("dl/site/big.bin")), 2u << 20);
+  EXPECT_TRUE(PartFiles().empty()) << PartFiles().front();
 }
 
 TEST(RunProgressTexts, FiguresAndTimeReadAsPeopleWriteThem) {

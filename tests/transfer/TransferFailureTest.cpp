@@ -2,15 +2,18 @@
 // password, a missing runner, a runner killed mid-run, and one run at a time.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <csignal>
 
 #include "HelperProgram.h"
 #include "ScopedEnv.h"
+#include "ScratchMount.h"
 #include "SiteContent.h"
 #include "TransferFixture.h"
 #include "transfer/TransferTexts.h"
@@ -178,6 +181,91 @@ TEST_F(TransferFailure, FailedRunsReportFailureAndNeverSuccess) {
   }
   form_->pw = RunnerSite::kPassword;
   form_->WinSCPEx = runner;
+}
+
+// A script folder the commands cannot write into: each command tells the folder's trouble naming
+// it, and nothing runs, moves or changes the list. Where the folder still holds the listing's log
+// (it turned read-only after the listing), the message is the one of the script not created, with
+// the system's reason.
+// Root writes through permissions, so a read-only file system stands in for them there.
+TEST_F(TransferFailure, AScriptFolderThatCannotBeWrittenStopsEachCommandBeforeItsRun) {
+  Open();
+  const QStringList listed = ListedNames();
+  const std::string scripts = form_->ScriptFolder;
+  const std::string listingLog = ReadFile(Script("logremfldr.xml"));
+  struct Case {
+    const char* label;
+    std::string folder;
+    const char* reason;  // the system's words after the script's path; nullptr: no listing log
+  };
+  WriteFile(Local("not-a-folder"), "a file");
+  std::vector<Case> cases = {
+      {"a file in its place", Local("not-a-folder").string() + "/", nullptr}};
+  std::unique_ptr<ScratchMount> mount;
+  if (!ScratchMount::WhyUnavailable()) {
+    mount = std::make_unique<ScratchMount>(Local("read-only"), 64 << 10);
+    WriteFile(Local("read-only/logremfldr.xml"), listingLog);
+    mount->SetReadOnly(true);
+    cases.push_back(
+        {"a read-only file system", Local("read-only").string() + "/", "Read-only file system"});
+  }
+  if (::geteuid() != 0) {
+    WriteFile(Local("no-write/logremfldr.xml"), listingLog);
+    fs::permissions(Local("no-write"), fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({"no write permission", Local("no-write").string() + "/", "Permission denied"});
+  }
+  for (const Case& c : cases) {
+    form_->ScriptFolder = c.folder;
+    for (const Command command : {Command::Download, Command::Upload, Command::Synchronize}) {
+      SCOPED_TRACE(std::string(c.label) + ", " + Log(command));
+      modal_.messages.clear();
+      modal_.choices.clear();
+      modal_.paths.clear();
+      RunWithAnswers(command);
+      const auto naming = std::count_if(
+          modal_.messages.begin(), modal_.messages.end(),
+          [&](const std::string& m) { return m.find(c.folder) != std::string::npos; });
+      EXPECT_EQ(naming, 1) << ::testing::PrintToString(modal_.messages);
+      if (c.reason != nullptr) {
+        ASSERT_FALSE(modal_.messages.empty());
+        const std::string& told = modal_.messages.back();
+        EXPECT_TRUE(told.starts_with("Error ") && told.ends_with(std::string(": ") + c.reason))
+            << told;
+      }
+      for (const char* outcome : {kDownloadSuccess, kDownloadFailure, kUploadSuccess,
+                                  kUploadFailure, kSyncRemoteFailure, kSyncDone}) {
+        EXPECT_EQ(std::count(modal_.messages.begin(), modal_.messages.end(), outcome), 0)
+            << outcome;
+      }
+      ExpectNothingMoved();
+      EXPECT_EQ(ListedNames(), listed);
+    }
+    SCOPED_TRACE(std::string(c.label) + ", listing");
+    modal_.messages.clear();
+    form_->ShowRemoteFolder1->trigger();
+    ASSERT_EQ(modal_.messages.size(), 1u);
+    EXPECT_TRUE(modal_.messages[0].starts_with("Error ") &&
+                modal_.messages[0].find(c.folder) != std::string::npos)
+        << modal_.messages[0];
+  }
+  form_->ScriptFolder = scripts;
+  if (::geteuid() != 0) fs::permissions(Local("no-write"), fs::perms::owner_all);
+}
+
+// The download folder's disk fills up part-way: the download is told as failed, the earlier file
+// of that name is untouched and nothing half-written is left.
+TEST_F(TransferFailure, AFullDiskFailsTheDownloadAndKeepsTheEarlierFile) {
+  if (const auto why = ScratchMount::WhyUnavailable()) GTEST_SKIP() << *why;
+  ScratchMount disk(Local("small"), 256 << 10);
+  MakeFile(Local("small/site/big.bin"), "the earlier file");
+  WriteFile(Remote("site/big.bin"), std::string(1 << 20, 'b'));
+  Open();
+  Select({"big.bin"});
+  modal_.paths.push_back({Local("small").string()});
+  form_->Download1->trigger();
+  EXPECT_EQ(modal_.messages, (std::vector<std::string>{kDownloadChooseFolder, kDownloadFailure}));
+  EXPECT_EQ(Tree(Local("small")), (std::map<std::string, std::string>{
+                                      {"site/", ""}, {"site/big.bin", "the earlier file"}}));
 }
 
 // While a run waits, no second command starts one: the commands are disabled, and the list's

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -454,11 +457,18 @@ TEST_F(ScriptBuilderTest, UnknownKindWritesNothingAndSaysNothing) {
   EXPECT_TRUE(modal.messages.empty());
 }
 
+// The system's reason follows the script's path.
 TEST_F(ScriptBuilderTest, FailsWithTheScriptPathWhenTheFolderCannotBeWritten) {
   settings.ScriptFolder = (scripts / "missing").string() + "/";
   EXPECT_FALSE(CreateAndSaveScript(settings, modal, "", "", "site", "read", "readdir.txt"));
-  EXPECT_EQ(modal.messages,
-            Lines{"Error 1 when creating script " + settings.ScriptFolder + "readdir.txt"});
+  const std::string head =
+      "Error 1 when creating script " + settings.ScriptFolder + "readdir.txt: ";
+  ASSERT_EQ(modal.messages.size(), 1u);
+  EXPECT_TRUE(modal.messages[0].starts_with(head) && modal.messages[0].size() > head.size())
+      << modal.messages[0];
+#ifndef _WIN32
+  EXPECT_EQ(modal.messages[0], head + std::strerror(ENOENT));
+#endif
 }
 
 TEST_F(ScriptBuilderTest, ScriptIsReadableByItsOwnerOnlyAndReplacesWhateverWasThere) {

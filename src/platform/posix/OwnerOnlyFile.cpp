@@ -11,9 +11,7 @@
 namespace ferrovane::platform {
 
 void WriteOwnerOnlyFile(const std::string& path, std::string_view bytes) {
-  auto fail = [&](int error) {
-    throw std::runtime_error("Cannot write \"" + path + "\": " + std::strerror(error));
-  };
+  auto fail = [&](int error) { throw FileWriteError(path, std::strerror(error)); };
   if (unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) fail(errno);

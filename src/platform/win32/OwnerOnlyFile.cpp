@@ -10,13 +10,18 @@
 #include <vector>
 
 #include "platform/win32/OwnerOnlySecurity.h"
+#include "platform/win32/SystemMessage.h"
 #include "platform/win32/Wide.h"
 
 namespace ferrovane::platform {
 
 void WriteOwnerOnlyFile(const std::string& path, std::string_view bytes) {
   const std::wstring wide = ToWide(path);
-  const auto fail = [&] { throw std::runtime_error("Cannot write \"" + path + "\"."); };
+  const auto fail = [&](DWORD error = GetLastError()) {
+    std::string reason = SystemMessage(error);
+    if (reason.ends_with('.')) reason.pop_back();
+    throw FileWriteError(path, reason);
+  };
   if (!DeleteFileW(wide.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) fail();
 
   OwnerOnlySecurity security;
@@ -28,10 +33,11 @@ void WriteOwnerOnlyFile(const std::string& path, std::string_view bytes) {
   const BOOL ok =
       WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
       written == bytes.size();
+  const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   CloseHandle(file);
   if (!ok) {
     DeleteFileW(wide.c_str());
-    fail();
+    fail(error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error);
   }
 }
 
