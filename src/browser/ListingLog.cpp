@@ -244,8 +244,13 @@ EditedLog ReadLogText(const std::string& logfile, bool edit) {
   EditedLog decoded{platform::EncodeTextLines(lines.lines, platform::TextEncoding::Utf8), 0};
   if (edit) {
     RemoveDotEntry(decoded.text);
-    platform::WriteOwnerOnlyFile(
-        logfile, platform::EncodeTextLines(SplitCrLfLines(decoded.text), lines.encoding));
+    const std::string written =
+        platform::EncodeTextLines(SplitCrLfLines(decoded.text), lines.encoding);
+    platform::WriteOwnerOnlyFile(logfile, written);
+    // The rest may decode otherwise than the whole did (the bytes that were not UTF-8 may have
+    // stood in the removed entry): the rows are those a later read of the file gives.
+    const platform::TextLines again = platform::DecodeTextLines(written);
+    decoded.text = platform::EncodeTextLines(again.lines, platform::TextEncoding::Utf8);
   }
   return decoded;
 }

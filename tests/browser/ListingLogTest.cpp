@@ -196,6 +196,21 @@ TEST_F(EditLogFileTest, LegacyCodePageLogIsReadAndWrittenBackInIt) {
   EXPECT_EQ(ReadFile(log_), Crlf(Log({priced})));
 }
 
+// Bytes that are not UTF-8 only in the removed "." entry: the rest is UTF-8, and the rows read
+// while editing are those a later read of the edited file gives.
+TEST_F(EditLogFileTest, ALogThatIsUtf8OnceTheDotEntryIsGoneReadsAsTheEditedFile) {
+  std::vector<std::string> dot = kDotSix;
+  dot[4] = "        <permissions value=\"rwx\xD5\" />";
+  std::vector<std::string> named = kFile;
+  named[1] = "        <filename value=\"caf\xC3\xA9.txt\" />";
+  WriteFile(log_, Crlf(Log({dot, named})));
+  const RemoteListing listing = EditAndReadListingLog(logName_);
+  ASSERT_EQ(listing.entries.size(), 1u);
+  EXPECT_EQ(listing.entries[0].name, "caf\xC3\xA9.txt");
+  EXPECT_EQ(ReadFile(log_), Crlf(Log({named})));
+  EXPECT_EQ(ReadListingLog(logName_).entries[0].name, listing.entries[0].name);
+}
+
 // Log paths are UTF-8 whatever the letters of their folders.
 TEST_F(EditLogFileTest, LogInAFolderNamedWithNonAsciiLettersIsReadAndEdited) {
   const std::filesystem::path folder = dir_.path() / std::filesystem::path(u8"Ünïcødé ü Ω");
