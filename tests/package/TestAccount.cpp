@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,13 +9,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "AccountLock.h"
+
 namespace ferrovane::test {
 namespace {
 
 constexpr const char* kUseradd = "/usr/sbin/useradd";
-// useradd gives up rather than wait while another process holds /etc/passwd's lock, so every test
-// that creates an account takes turns on this lock (SshdServer takes it too).
-constexpr const char* kAccountLock = "/tmp/ferrovane-sftp-account.lock";
 
 std::string SystemError(const std::string& what) {
   return what + ": " + std::strerror(errno);
@@ -31,15 +29,7 @@ std::optional<std::string> TestAccount::WhyUnavailable() {
 }
 
 TestAccount::TestAccount() {
-  const int lock = open(kAccountLock, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0) throw std::runtime_error(SystemError(std::string("cannot open ") + kAccountLock));
-  struct Unlock {
-    int fd;
-    ~Unlock() { close(fd); }
-  } unlock{lock};
-  while (flock(lock, LOCK_EX) != 0) {
-    if (errno != EINTR) throw std::runtime_error(SystemError("flock"));
-  }
+  const AccountLock lock;
   if (getpwnam(kName) == nullptr) {
     // No home of its own: each case hands it a temporary one.
     const ProcessResult made = RunChild({kUseradd, "--no-create-home", "--home-dir", "/nonexistent",

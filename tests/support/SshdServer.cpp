@@ -9,7 +9,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,6 +27,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "AccountLock.h"
 #include "TempDir.h"
 
 extern char** environ;
@@ -41,7 +41,6 @@ using namespace std::chrono_literals;
 constexpr const char* kSshd = "/usr/sbin/sshd";  // sshd refuses to start by a relative path
 constexpr const char* kUseradd = "/usr/sbin/useradd";
 constexpr const char* kChpasswd = "/usr/sbin/chpasswd";
-constexpr const char* kAccountLock = "/tmp/ferrovane-sftp-account.lock";
 constexpr auto kStartTimeout = 10s;
 constexpr int kLaunchAttempts = 5;
 
@@ -256,17 +255,7 @@ SshdServer::~SshdServer() {
 }
 
 void SshdServer::PrepareAccount() {
-  // useradd and chpasswd give up rather than wait while another process holds /etc/shadow's lock,
-  // so the test processes take turns.
-  const int lock = open(kAccountLock, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0) throw std::runtime_error(SystemError(std::string("cannot open ") + kAccountLock));
-  struct Unlock {
-    int fd;
-    ~Unlock() { close(fd); }
-  } unlock{lock};
-  while (flock(lock, LOCK_EX) != 0) {
-    if (errno != EINTR) throw std::runtime_error(SystemError("flock"));
-  }
+  const AccountLock lock;
   if (getpwnam(kUser) == nullptr) Run({kUseradd, "-m", "-s", "/bin/sh", kUser});
   Run({kChpasswd}, std::string(kUser) + ":" + kPassword + "\n");
   const passwd* account = getpwnam(kUser);
