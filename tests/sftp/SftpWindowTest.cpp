@@ -6,7 +6,10 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <fstream>
+#include <map>
 #include <memory>
 
 #include "../transfer/SiteContent.h"
@@ -139,6 +142,41 @@ TEST_F(SftpWindow, ListsOpensFoldersAndMovesFilesBothWays) {
   EXPECT_EQ(modal_.messages, std::vector<std::string>{kSyncSuccess});
   EXPECT_EQ(ReadFile(site_ / "Alpha/only-here.txt"), "made here");
   EXPECT_EQ(ReadFile(site_ / "Alpha/inner.txt"), "inner");
+}
+
+// The server goes away part-way through a download: the command reports its failure, and the
+// earlier file of that name keeps its content with nothing half-written beside it.
+TEST_F(SftpWindow, AServerGoneMidDownloadIsAFailureAndKeepsTheEarlierFile) {
+  {
+    // Sparse: large enough to be cut off mid-transfer, cheap to make.
+    std::ofstream big(site_ / "big.bin", std::ios::binary);
+    big.seekp((256 << 20) - 1);
+    big.put('\0');
+  }
+  server_->ChownToAccount(site_.parent_path());
+  const fs::path target = Local("") / site_.relative_path() / "big.bin";
+  MakeFile(target, "the earlier file");
+  form_->ShowRemoteFolder();
+  ASSERT_TRUE(modal_.messages.empty()) << modal_.messages.front();
+  Select({"big.bin"});
+  modal_.paths.push_back({Local("").string()});
+  bool cut = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    std::error_code ec;
+    const fs::path part = target.string() + ".filepart";
+    if (!cut && fs::exists(part, ec) && fs::file_size(part, ec) > (4u << 20)) {
+      server_->KillSessions();
+      cut = true;
+    }
+  });
+  watch.start(5);
+  form_->Download1->trigger();
+
+  ASSERT_TRUE(cut) << "the download ended before the server could be cut off";
+  EXPECT_EQ(modal_.messages, (std::vector<std::string>{kDownloadChooseFolder, kDownloadFailure}));
+  EXPECT_EQ(Tree(target.parent_path()),
+            (std::map<std::string, std::string>{{"big.bin", "the earlier file"}}));
 }
 
 }  // namespace
