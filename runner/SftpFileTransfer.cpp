@@ -16,6 +16,8 @@ namespace {
 // write request of 256 KiB or more; both sizes stay below. 64 KiB x 32 reads keep a loopback or
 // LAN link busy without holding much memory.
 constexpr std::uint32_t kReadChunk = 64 * 1024;
+// The SFTP drafts have servers answer reads of 32 KiB whole: a shorter reply is no cap to read by.
+constexpr std::uint32_t kSmallestReadChunk = 32 * 1024;
 constexpr std::size_t kReadsInFlight = 32;
 constexpr std::size_t kWriteChunk = 255 * 1024;
 
@@ -60,6 +62,7 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to, std::v
   TransferResult result;
   std::deque<Request> inFlight;
   std::uint64_t next = 0;
+  std::uint32_t chunk = kReadChunk;
   bool ended = false;
   // One read past the listed size goes out with the others: its end-of-file answer costs no
   // round trip of its own, and a file that has grown (or a server that listed no size) is read
@@ -71,12 +74,15 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to, std::v
     Drain(file, inFlight, buffer);
     return result;
   };
-  // Replies are taken in the order asked, so the local file is written front to back. A short
-  // reply (a server that caps its answers) is completed before the next one is taken.
+  // Replies are taken in the order asked, so the local file is written front to back, and each
+  // is the next packet on the connection: libssh reads a packet before it looks among those it
+  // already holds, so waiting for one it took early would find the connection quiet for good. A
+  // short reply (a server that caps its answers) therefore lets the replies on their way go, and
+  // the reads start again where it ended, in pieces of the size the server gave.
   while (true) {
     while (!ended && inFlight.size() < kReadsInFlight && (next < size || !probing)) {
       const auto length = static_cast<std::uint32_t>(
-          next < size ? std::min<std::uint64_t>(kReadChunk, size - next) : kReadChunk);
+          next < size ? std::min<std::uint64_t>(chunk, size - next) : chunk);
       const int id = BeginRead(file, next, length);
       if (id < 0) return fail(TransferResult::Failure::Remote);
       probing = probing || next >= size;
@@ -84,29 +90,27 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to, std::v
       next += length;
     }
     if (inFlight.empty()) return result;
-    Request r = inFlight.front();
+    const Request r = inFlight.front();
     inFlight.pop_front();
-    while (r.length > 0) {
-      const int n = sftp_async_read(file, buffer.data(), r.length, r.id);
-      if (n < 0) return fail(TransferResult::Failure::Remote);
-      ServerAnswered();
-      if (n == 0) {
-        ended = true;
-        Drain(file, inFlight, buffer);
-        break;
-      }
-      if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
-        return fail(TransferResult::Failure::Local);
-      }
-      if (r.offset >= size) size = UINT64_MAX;  // longer than listed: on to the end
-      result.bytes += static_cast<std::uint64_t>(n);
-      r.offset += static_cast<std::uint64_t>(n);
-      r.length -= static_cast<std::uint32_t>(n);
-      if (!pace.AfterChunk()) return fail(TransferResult::Failure::Cancelled);
-      if (r.length > 0) {
-        r.id = BeginRead(file, r.offset, r.length);
-        if (r.id < 0) return fail(TransferResult::Failure::Remote);
-      }
+    const int n = sftp_async_read(file, buffer.data(), r.length, r.id);
+    if (n < 0) return fail(TransferResult::Failure::Remote);
+    ServerAnswered();
+    if (n == 0) {
+      ended = true;
+      Drain(file, inFlight, buffer);
+      continue;
+    }
+    if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
+      return fail(TransferResult::Failure::Local);
+    }
+    if (r.offset >= size) size = UINT64_MAX;  // longer than listed: on to the end
+    result.bytes += static_cast<std::uint64_t>(n);
+    if (!pace.AfterChunk()) return fail(TransferResult::Failure::Cancelled);
+    if (static_cast<std::uint32_t>(n) < r.length) {
+      Drain(file, inFlight, buffer);
+      chunk = std::max(static_cast<std::uint32_t>(n), kSmallestReadChunk);
+      next = r.offset + static_cast<std::uint64_t>(n);
+      probing = false;
     }
   }
 }
