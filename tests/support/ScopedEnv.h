@@ -3,6 +3,8 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace ferrovane::test {
@@ -10,24 +12,29 @@ namespace ferrovane::test {
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::string& value) : name_(name) {
-#ifdef _WIN32
-    _putenv_s(name, value.c_str());
-#else
-    setenv(name, value.c_str(), 1);
-#endif
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value.c_str());
   }
-  ~ScopedEnv() {
-#ifdef _WIN32
-    _putenv_s(name_, "");  // an empty value removes it
-#else
-    unsetenv(name_);
-#endif
-  }
+  // The old value comes back; a variable that was not set is removed again.
+  ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
+  void Set(const char* value) const {
+#ifdef _WIN32
+    _putenv_s(name_, value != nullptr ? value : "");  // an empty value removes it
+#else
+    if (value != nullptr) {
+      setenv(name_, value, 1);
+    } else {
+      unsetenv(name_);
+    }
+#endif
+  }
+
   const char* name_;
+  std::optional<std::string> old_;
 };
 
 }  // namespace ferrovane::test

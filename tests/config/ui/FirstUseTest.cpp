@@ -26,7 +26,7 @@ TEST_F(SettingsWindowTest, FirstStartToAListingThroughTheSettingsWindowAlone) {
   const std::string ini = (dir_ / "WinSCP.ini").string();
   const RunnerIniFile server = WriteRunnerIni(ini, root, RunnerAccount{"anna", "pass word", "/"});
   fs::create_directories(dir_ / "scripts");
-  EnvOverride path("PATH", fs::path(*runner).parent_path().string());
+  ScopedEnv path("PATH", fs::path(*runner).parent_path().string());
   CapturedOutput output;
 
   TForm1::Environment environment;

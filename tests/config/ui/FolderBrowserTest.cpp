@@ -44,7 +44,7 @@ void WhenOpen(Seen& seen, std::function<void(QDialog&, QTreeView&)> act) {
 
 TEST(FolderBrowserTest, OpensOnTheStartFolderUnderHomeAndReturnsTheChosenItem) {
   TempDir home;
-  EnvOverride homeEnv("HOME", home.path().string());
+  ScopedEnv homeEnv("HOME", home.path().string());
   std::filesystem::create_directories(home / "sites" / "blog");
   WriteFile(home / "sites" / "WinSCP.ini", "");
   QtModal modal("Ferrovane");

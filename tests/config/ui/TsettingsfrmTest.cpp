@@ -269,7 +269,7 @@ class FindChangeTest : public SettingsWindowTest {
 TEST_F(FindChangeTest, WinSCPExeRowFindsTheRunnerOrSaysSoAndOpensNoBrowser) {
   writeSettings(R"(<LocalFolders WinSCPEx="/old/runner"/>)");
   {
-    EnvOverride path("PATH", bin_.path().string());
+    ScopedEnv path("PATH", bin_.path().string());
     auto w = open();
     w->Button4->click();  // the first selection: cell (1, 1)
     EXPECT_EQ(w->StringGrid2->item(1, 1)->text(), "Error: WinSCP.exe not found");
@@ -280,7 +280,7 @@ TEST_F(FindChangeTest, WinSCPExeRowFindsTheRunnerOrSaysSoAndOpensNoBrowser) {
   WriteFile(runner, "#!/bin/sh\n");
   fs::permissions(runner, fs::perms::owner_all);
   {
-    EnvOverride path("PATH", "/nonexistent:" + bin_.path().string());
+    ScopedEnv path("PATH", "/nonexistent:" + bin_.path().string());
     auto w = open();
     SelectRange(w->StringGrid2, 1, 1);
     w->Button4->click();

@@ -8,10 +8,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <cstdlib>
-#include <optional>
 #include <string>
 
+#include "ScopedEnv.h"
 #include "ScriptedModal.h"
 #include "TempDir.h"
 #include "config/ui/Tsettingsfrm.h"
@@ -28,28 +27,6 @@ inline void SelectRange(QTableWidget* grid, int top, int bottom, int col = 1) {
   ClickCell(grid, top, col);
   if (bottom != top) ClickCell(grid, bottom, col, Qt::ShiftModifier);
 }
-
-// Sets an environment variable for a scope and puts the old value back.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvOverride() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  EnvOverride(const EnvOverride&) = delete;
-  EnvOverride& operator=(const EnvOverride&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class SettingsWindowTest : public ::testing::Test {
  protected:
