@@ -63,6 +63,17 @@ class ProgressCancel : public TransferFixture {
     return samples;
   }
 
+  // The next download of big.bin, with the runner no longer held back, starts afresh and
+  // completes.
+  void ExpectTheNextDownloadCompletes() {
+    site_->SetTestTransferPause(0);
+    modal_.messages.clear();
+    modal_.paths.push_back({Local("dl").string()});
+    form_->Download1->trigger();
+    EXPECT_EQ(modal_.messages, (std::vector<std::string>{kDownloadChooseFolder, kDownloadSuccess}));
+    EXPECT_EQ(fs::file_size(Local("dl/site/big.bin")), 2u << 20);
+  }
+
   std::vector<std::string> PartFiles() const {
     std::vector<std::string> parts;
     for (const auto& entry : fs::recursive_directory_iterator(Local())) {
@@ -136,13 +147,7 @@ TEST_F(ProgressCancel, CancelEndsTheRunWithTheFailureMessageAndKeepsTheEarlierFi
   EXPECT_FALSE(form_->RunProgress1->isVisibleTo(form_.get()));
   EXPECT_EQ(Panel(1), kConnectionTerminated);
 
-  // The next run starts afresh: not cancelled, and it completes.
-  site_->SetTestTransferPause(0);
-  modal_.messages.clear();
-  modal_.paths.push_back({Local("dl").string()});
-  form_->Download1->trigger();
-  EXPECT_EQ(modal_.messages, (std::vector<std::string>{kDownloadChooseFolder, kDownloadSuccess}));
-  EXPECT_EQ(fs::file_size(Local("dl/site/big.bin")), 2u << 20);
+  ExpectTheNextDownloadCompletes();
 }
 
 // A runner killed outright cannot tidy up: its part file stays, but the earlier file of that name
@@ -165,12 +170,7 @@ TEST_F(ProgressCancel, ARunnerKilledMidTransferKeepsTheEarlierFileAndTheNextRunC
   EXPECT_EQ(ReadFile(Local("dl/site/big.bin")), "the earlier file");
   EXPECT_EQ(Panel(1), kConnectionTerminated);
 
-  site_->SetTestTransferPause(0);
-  modal_.messages.clear();
-  modal_.paths.push_back({Local("dl").string()});
-  form_->Download1->trigger();
-  EXPECT_EQ(modal_.messages, (std::vector<std::string>{kDownloadChooseFolder, kDownloadSuccess}));
-  EXPECT_EQ(fs::file_size(Local("dl/site/big.bin")), 2u << 20);
+  ExpectTheNextDownloadCompletes();
   EXPECT_TRUE(PartFiles().empty()) << PartFiles().front();
 }
 
