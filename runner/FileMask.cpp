@@ -59,7 +59,7 @@ bool FileMask::Element::MatchesOne(char32_t c) const {
   return false;
 }
 
-FileMask::FileMask(std::string_view mask) {
+FileMask::FileMask(std::string_view mask, Syntax syntax) {
   const std::vector<char32_t> chars = Decode(mask);
   std::string plain;
   bool wild = false;
@@ -72,6 +72,16 @@ FileMask::FileMask(std::string_view mask) {
     if (c == '*' || c == '?') {
       elements_.push_back({c == '*' ? Element::Kind::AnyRun : Element::Kind::AnyOne, 0, {}});
       wild = true;
+      continue;
+    }
+    if (syntax == Syntax::WindowsWildcard) {
+      if (c == '[' && i + 2 < chars.size() && (chars[i + 1] == '*' || chars[i + 1] == '?') &&
+          chars[i + 2] == ']') {
+        addCharacter(chars[i + 1]);
+        i += 2;
+      } else {
+        addCharacter(c);
+      }
       continue;
     }
     const std::size_t close = c == '[' ? SetEnd(chars, i) : 0;

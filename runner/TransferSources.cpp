@@ -23,7 +23,7 @@ std::vector<std::string> ExpandRemoteSource(Backend& backend, const std::string&
 }
 
 std::vector<std::filesystem::path> ExpandLocalSource(const std::filesystem::path& source) {
-  const FileMask mask(source.filename().string());
+  const FileMask mask(source.filename().string(), FileMask::Syntax::WindowsWildcard);
   // Only the last part is replaced, so the rest stays as written, also in the log.
   std::filesystem::path path = source;
   if (mask.PlainName()) return {path.replace_filename(*mask.PlainName())};

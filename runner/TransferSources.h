@@ -1,6 +1,6 @@
 #pragma once
-// The paths that one source of get or put names. Its last part is a file mask (FileMask.h); the
-// folder part is always literal.
+// The paths that one source of get or put names. Its last part is a file mask for get and a
+// Windows wildcard for put (FileMask.h); the folder part is always literal.
 
 #include <filesystem>
 #include <string>
@@ -15,7 +15,8 @@ namespace ferrovane::runner {
 // folder in name order, maybe none; the folder itself must exist.
 std::vector<std::string> ExpandRemoteSource(Backend& backend, const std::string& resolved);
 
-// The same for a local source, the folder listed on this machine.
+// The same for a local source of put, its last part a Windows wildcard, the folder listed on
+// this machine.
 std::vector<std::filesystem::path> ExpandLocalSource(const std::filesystem::path& source);
 
 }  // namespace ferrovane::runner

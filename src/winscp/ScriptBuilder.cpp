@@ -232,14 +232,15 @@ class Script {
   std::vector<std::string> lines_;
 };
 
-// The source's last part is a file mask to the runner; escaped, it names exactly that one.
+// A get source's last part is a file mask, a put source's a Windows wildcard; escaped, each names
+// exactly that one file or folder.
 std::string Download(std::string_view remote, std::string_view local) {
   return "get " + Quoted(EscapeLastPartAsMask(remote, "/")) + " " + Quoted(local);
 }
 
 std::string Upload(std::string_view local, std::string_view remote) {
   static constexpr char kLocalSeparators[] = {'/', kNativeSeparator, '\0'};
-  return "put " + Quoted(EscapeLastPartAsMask(local, kLocalSeparators)) + " " + Quoted(remote);
+  return "put " + Quoted(EscapeLastPartAsWildcard(local, kLocalSeparators)) + " " + Quoted(remote);
 }
 
 std::string TransferLine(std::string_view command, std::string_view from, std::string_view to) {
@@ -367,7 +368,9 @@ bool CreateScriptMultipleFolders(const ScriptSettings& settings, Modal& modal,
     for (const auto& entry : FolderList) {
       const std::string local = BelowLocalFolder(LocalFolder, ToLocalSeparators(entry));
       std::error_code ec;
-      if (std::filesystem::is_directory(LocalPath(local), ec)) {
+      // Resolved by its text, as Windows resolves paths: "site/.." names the folder above also
+      // while "site" does not exist here, which POSIX would not find.
+      if (std::filesystem::is_directory(LocalPath(local).lexically_normal(), ec)) {
         modal.ShowMessage(local + " already exists! Please use Synchronize!");
         continue;
       }

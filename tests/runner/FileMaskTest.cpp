@@ -87,5 +87,45 @@ TEST(FileMask, PlainNameOnlyWithoutWildcards) {
   }
 }
 
+// put's sources: '*' and '?' are wildcards, "[*]" and "[?]" their escapes, every other '[' a
+// letter of the name.
+TEST(FileMask, WindowsWildcardTakesBracketsLiterally) {
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"a[1].txt", "a[1].txt", true},
+      {"a[1].txt", "a1.txt", false},
+      {"[ab]", "a", false},
+      {"[ab]", "[ab]", true},
+      {"[a-c]x", "bx", false},
+      {"a[[]1].txt", "a[1].txt", false},
+      {"a[[]1].txt", "a[[]1].txt", true},
+      {"x[*]", "x*", true},
+      {"x[*]", "xy", false},
+      {"a[?]", "a?", true},
+      {"a[?]", "ab", false},
+      {"[[*]]", "[*]", true},
+      {"[*", "[xyz", true},
+      {"*[1]*", "a[1].txt", true},
+      {"*[1]*", "a1.txt", false},
+      {"r?port", "r\xC3\xA9port", true},
+      {"*", ".", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileMask(c.mask, FileMask::Syntax::WindowsWildcard).Matches(c.name), c.matches)
+        << c.mask << " vs " << c.name;
+  }
+  const std::pair<const char*, std::optional<std::string>> plain[] = {
+      {"a[1].txt", "a[1].txt"}, {"x[*]", "x*"},       {"[[?]]", "[?]"},
+      {"[ab]", "[ab]"},         {"a*", std::nullopt}, {"a?", std::nullopt},
+  };
+  for (const auto& [mask, name] : plain) {
+    EXPECT_EQ(FileMask(mask, FileMask::Syntax::WindowsWildcard).PlainName(), name) << mask;
+  }
+}
+
 }  // namespace
 }  // namespace ferrovane::runner

@@ -129,12 +129,21 @@ struct MaskCase {
   std::string mask;
   std::vector<std::string> moved;
 };
-const MaskCase kMaskCases[] = {
+const MaskCase kGetCases[] = {
     {"x[*]", {"x*"}},
     {"x*", {"x*", "x1.txt", "xdir/", "xdir/inner.txt", "xy"}},
     {"a[[]1].txt", {"a[1].txt"}},
     {"?1.txt", {"a1.txt", "x1.txt"}},
     {"xd[h-j]r", {"xdir/", "xdir/inner.txt"}},
+    {"*.none", {}},
+};
+// put's last part is a Windows wildcard: "[" is a letter, "[*]" and "[?]" the POSIX escapes.
+const MaskCase kPutCases[] = {
+    {"a[1].txt", {"a[1].txt"}},
+    {"x[*]", {"x*"}},
+    {"x*", {"x*", "x1.txt", "xdir/", "xdir/inner.txt", "xy"}},
+    {"?1.txt", {"a1.txt", "x1.txt"}},
+    {"*[1]*", {"a[1].txt"}},
     {"*.none", {}},
 };
 
@@ -170,7 +179,7 @@ class MaskTransfer : public RunnerFixture {
 TEST_F(MaskTransfer, GetTakesTheLastPartAsAMask) {
   MakeMaskFolder(Site("f"));
   int n = 0;
-  for (const MaskCase& c : kMaskCases) {
+  for (const MaskCase& c : kGetCases) {
     const std::string to = "dl" + std::to_string(++n);
     fs::create_directory(Local(to));
     const ScriptResult run = RunSession({"get " + Quote("/f/" + c.mask) + " " + LocalFolder(to)});
@@ -179,10 +188,10 @@ TEST_F(MaskTransfer, GetTakesTheLastPartAsAMask) {
   }
 }
 
-TEST_F(MaskTransfer, PutTakesTheLastPartAsAMask) {
+TEST_F(MaskTransfer, PutTakesTheLastPartAsAWindowsWildcard) {
   MakeMaskFolder(Local("src"));
   int n = 0;
-  for (const MaskCase& c : kMaskCases) {
+  for (const MaskCase& c : kPutCases) {
     const std::string to = "up" + std::to_string(++n);
     fs::create_directory(Site(to));
     const ScriptResult run =

@@ -109,18 +109,29 @@ TEST_F(Download, SelectionsThatDownloadNothing) {
     std::vector<std::string> folderAnswer;  // empty: cancelled
     std::vector<std::string> messages;
     bool runs;
+    const char* existing = nullptr;  // a folder below "dl" made beforehand
   } cases[] = {
       {"a folder that exists locally",
        {"Alpha"},
        {Dl()},
        {kDownloadChooseFolder, site + "/Alpha already exists! Please use Synchronize!",
         kDownloadFailure},
-       true},
+       true,
+       "site/Alpha"},
+      // The rebuilt "site/.." is the chosen folder, also before "site" exists there.
       {"the parent entry",
        {".."},
        {Dl()},
-       {kDownloadChooseFolder, "Could not create " + site + "/..", kDownloadFailure},
+       {kDownloadChooseFolder, site + "/.. already exists! Please use Synchronize!",
+        kDownloadFailure},
        true},
+      {"the parent entry, the listed folder downloaded before",
+       {".."},
+       {Dl()},
+       {kDownloadChooseFolder, site + "/.. already exists! Please use Synchronize!",
+        kDownloadFailure},
+       true,
+       "site"},
       {"a link only: the folder is still asked for and kept",
        {"link"},
        {Dl()},
@@ -131,7 +142,7 @@ TEST_F(Download, SelectionsThatDownloadNothing) {
     SCOPED_TRACE(c.name);
     fs::remove_all(Local("dl"));
     fs::create_directories(Local("dl"));
-    if (c.selection == QStringList{"Alpha"}) fs::create_directories(Local("dl/site/Alpha"));
+    if (c.existing) fs::create_directories(Local("dl") / c.existing);
     const auto before = Tree(Local("dl"));
     modal_.messages.clear();
     form_->SetStatusPanelText(1, "site");

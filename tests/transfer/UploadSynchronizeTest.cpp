@@ -36,11 +36,14 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST_F(UploadSynchronize, UploadsFilesIntoASubFolderAndListsThemWithTheChangeLines) {
   const std::vector<std::string> files = {Local("up/u1.txt").string(),
                                           Local("up/u 2 & \xC3\xBC.txt").string(),
-                                          Local("up/q*").string()};
+                                          Local("up/q*").string(), Local("up/a[1].txt").string()};
   MakeFile(files[0], "one");
   MakeFile(files[1], std::string("two\0\xFF", 5));
   MakeFile(files[2], "star");
-  MakeFile(Local("up/q1"), "not chosen: a mask must not reach it");
+  MakeFile(files[3], "brackets");
+  // Not chosen: neither a wildcard nor a bracket may reach them.
+  MakeFile(Local("up/q1"), "q1");
+  MakeFile(Local("up/a1.txt"), "a1");
   Open();
   const QStringList listed = ListedNames();
   Select({"beta"});
@@ -63,11 +66,12 @@ TEST_F(UploadSynchronize, UploadsFilesIntoASubFolderAndListsThemWithTheChangeLin
             (std::map<std::string, std::string>{{"b.txt", "b"},
                                                 {"u1.txt", "one"},
                                                 {"u 2 & \xC3\xBC.txt", std::string("two\0\xFF", 5)},
-                                                {"q*", "star"}}));
+                                                {"q*", "star"},
+                                                {"a[1].txt", "brackets"}}));
   const std::vector<std::string> memo = Lines(Memo());
-  ASSERT_GE(memo.size(), 4u) << Memo();
-  EXPECT_EQ(std::vector<std::string>(memo.begin(), memo.begin() + 4),
-            (std::vector<std::string>{kFilesForUpload, files[0], files[1], files[2]}));
+  ASSERT_GE(memo.size(), 5u) << Memo();
+  EXPECT_EQ(std::vector<std::string>(memo.begin(), memo.begin() + 5),
+            (std::vector<std::string>{kFilesForUpload, files[0], files[1], files[2], files[3]}));
   // The script's removal after the run is one of the script folder's changes.
   EXPECT_NE(Memo().find("deleted: " + site_->scriptFolder() + "putfiles.txt"), std::string::npos)
       << Memo();

@@ -38,5 +38,23 @@ TEST(EscapeLastPartAsMask, EscapesWhatFollowsTheLastSeparatorOnly) {
   }
 }
 
+// A put source is a Windows wildcard: "[" is a letter there, and only POSIX names can hold the
+// two wildcard characters that need the runner's escapes.
+TEST(EscapeLastPartAsWildcard, KeepsBracketsAndEscapesOnlyPosixWildcardCharacters) {
+  const struct {
+    std::string path, out;
+  } cases[] = {
+      {"/h[1]/a[1].txt", "/h[1]/a[1].txt"},
+      {"C:\\in[1]\\a[[]b].txt", "C:\\in[1]\\a[[]b].txt"},
+#ifdef _WIN32
+      {"/h/x*", "/h/x*"},  // no Windows name holds one; written as it stands
+#else
+      {"/h?/x*y?", "/h?/x[*]y[?]"},
+      {"/h/[*]", "/h/[[*]]"},
+#endif
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeLastPartAsWildcard(c.path, "/\\"), c.out) << c.path;
+}
+
 }  // namespace
 }  // namespace ferrovane

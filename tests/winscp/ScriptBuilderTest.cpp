@@ -193,25 +193,34 @@ TEST_F(ScriptBuilderTest, WritesTheExactBytesOfEveryKind) {
                                     "synchronize", "s.txt");
        },
        {"synchronize remote \"/dl/x*\" \"site/[a]\""}},
-      {"put files, mask characters",
-       [](auto& t, auto&) {
+      // put's source is a Windows wildcard: "[" is a letter there.
+      {"put files, brackets",
+       [](auto& t, auto& L) {
          return CreateScriptMultipleFiles(t.settings, t.modal, "", "site[2]", "put", "s.txt",
-                                          {"/h[1]/x*", "/h/a[1].txt"});
+                                          {L + platform::kNativeSeparator + "a[1].txt"});
        },
-       {"option transfer binary", "put \"/h[1]/x[*]\" \"site[2]/\"",
-        "put \"/h/a[[]1].txt\" \"site[2]/\""}},
+       {"option transfer binary", "put \"{L}{/}a[1].txt\" \"site[2]/\""}},
+#ifndef _WIN32
+      // Only a POSIX name holds "*" or "?"; the runner reads "[*]" and "[?]" as those characters.
+      {"put files, wildcard characters",
+       [](auto& t, auto&) {
+         return CreateScriptMultipleFiles(t.settings, t.modal, "", "site", "put", "s.txt",
+                                          {"/h[1]/x*", "/h/[a]?"});
+       },
+       {"option transfer binary", "put \"/h[1]/x[*]\" \"site/\"", "put \"/h/[a][?]\" \"site/\""}},
+      {"put folders, wildcard characters",
+       [](auto& t, auto&) {
+         return CreateScriptMultipleFolders(t.settings, t.modal, "", "site", "put", "s.txt",
+                                            {"/h[1]/f?"});
+       },
+       {"option transfer binary", "put \"/h[1]/f[?]\" \"site/\""}},
+#endif
       {"get files, mask characters",
        [](auto& t, auto& L) {
          return CreateScriptMultipleFiles(t.settings, t.modal, L, "", "get", "s.txt",
                                           {"/site/x*", "/site/a[1].txt"});
        },
        {"get \"/site/x[*]\" \"{L}{/}site{/}\"", "get \"/site/a[[]1].txt\" \"{L}{/}site{/}\""}},
-      {"put folders, mask characters",
-       [](auto& t, auto&) {
-         return CreateScriptMultipleFolders(t.settings, t.modal, "", "site", "put", "s.txt",
-                                            {"/h[1]/f?"});
-       },
-       {"option transfer binary", "put \"/h[1]/f[?]\" \"site/\""}},
       {"get folders, mask characters",
        [](auto& t, auto& L) {
          return CreateScriptMultipleFolders(t.settings, t.modal, L, "", "get", "s.txt",
@@ -559,16 +568,20 @@ TEST_F(ScriptBuilderTest, GetFoldersReportsAndLeavesOutFoldersItMustNotOrCannotC
   fs::create_directories(local / "site/img");
   test::WriteFile(local / "blocked", "a file");
 
-  ASSERT_TRUE(CreateScriptMultipleFolders(settings, modal, L, "", "get", "getfolders.txt",
-                                          {"site/img", "..", "/site/..", "x/../y", "site/./new",
-                                           "site//new", "blocked/sub", "site/doc"}));
+  ASSERT_TRUE(CreateScriptMultipleFolders(
+      settings, modal, L, "", "get", "getfolders.txt",
+      {"site/img", "..", "/site/..", "/gone/..", "x/../y", "gone/sub/..", "site/./new", "site//new",
+       "blocked/sub", "site/doc"}));
 
+  // ".." is resolved by the text: "gone/.." is the local folder itself, though "gone" is missing.
   Lines expected;
   for (const char* message : {
            "{L}{/}site{/}img already exists! Please use Synchronize!",
            "{L}{/}.. already exists! Please use Synchronize!",
            "{L}{/}site{/}.. already exists! Please use Synchronize!",
+           "{L}{/}gone{/}.. already exists! Please use Synchronize!",
            "Could not create {L}{/}x{/}..{/}y",
+           "Could not create {L}{/}gone{/}sub{/}..",
            "Could not create {L}{/}site{/}.{/}new",
            "Could not create {L}{/}site{/}{/}new",
            "Could not create {L}{/}blocked{/}sub",
@@ -581,6 +594,7 @@ TEST_F(ScriptBuilderTest, GetFoldersReportsAndLeavesOutFoldersItMustNotOrCannotC
   EXPECT_TRUE(fs::is_directory(local / "site/doc"));
   EXPECT_FALSE(fs::exists(local / "x"));
   EXPECT_FALSE(fs::exists(local / "y"));
+  EXPECT_FALSE(fs::exists(local / "gone"));
   EXPECT_FALSE(fs::exists(local / "site/new"));
 }
 
