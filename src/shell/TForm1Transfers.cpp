@@ -59,23 +59,13 @@ transfer::RemoteSelection TForm1::ReadRemoteSelection() {
   selected.reserve(rows.size());
   for (const int row : rows) selected.push_back(&lv1Model->entry(row));
   // The paths name the folder the list shows, as the browser's do; whereami keeps the shown form.
-  RemoteSelection selection = CollectRemoteSelection(selected, remoteFolder);
-  if (!selection.unusable.empty()) {
-    std::string names;
-    for (const std::string& name : selection.unusable) {
-      names += (names.empty() ? "\"" : ", \"") + name + "\"";
-    }
-    FModal.ShowMessage(kUnusableNames + names);
-  }
-  return selection;
+  return CollectRemoteSelection(selected, remoteFolder);
 }
 
 bool TForm1::CheckRemoteTarget(const transfer::RemoteSelection& selection) {
-  if (const char* refusal = RemoteTargetRefusal(selection)) {
-    FModal.ShowMessage(refusal);
-    return false;
-  }
-  return true;
+  const std::string refusal = RemoteTargetRefusal(selection);
+  if (!refusal.empty()) FModal.ShowMessage(refusal);
+  return refusal.empty();
 }
 
 transfer::RunOutcome TForm1::RunTransfer(const std::string& scriptName,
@@ -92,6 +82,9 @@ transfer::RunOutcome TForm1::RunTransfer(const std::string& scriptName,
 void TForm1::Download1Click() {
   if (!CheckListAndSelection(kDownloadListEmpty, kDownloadNoSelection)) return;
   const RemoteSelection selection = ReadRemoteSelection();
+  if (const std::string leftOut = UnusableNamesMessage(selection); !leftOut.empty()) {
+    FModal.ShowMessage(leftOut);
+  }
   FModal.ShowMessage(kDownloadChooseFolder);
   std::string localFolder = MyXML->ReadString("LocalFolders", "DLFolder", "");
   FileOpenDialog1.Options =

@@ -10,14 +10,13 @@ RemoteSelection CollectRemoteSelection(const std::vector<const browser::RemoteEn
                                        std::string_view listedFolder) {
   RemoteSelection selection;
   for (const browser::RemoteEntry* entry : selected) {
-    std::vector<std::string>* list = entry->type == browser::kTypeDirectory ? &selection.folders
-                                     : entry->type == browser::kTypeFile    ? &selection.files
-                                                                            : nullptr;
-    if (list == nullptr) continue;
+    const bool folder = entry->type == browser::kTypeDirectory;
+    if (!folder && entry->type != browser::kTypeFile) continue;
+    ++(folder ? selection.folderRows : selection.fileRows);
     auto path = browser::JoinRemotePath(listedFolder, entry->name);
     // A name no script line can carry is left out here, where the user can be told which.
     if (path && ScriptValueRefusal(entry->name) == nullptr) {
-      list->push_back(std::move(*path));
+      (folder ? selection.folders : selection.files).push_back(std::move(*path));
     } else {
       selection.unusable.emplace_back(entry->name);
     }
@@ -25,12 +24,28 @@ RemoteSelection CollectRemoteSelection(const std::vector<const browser::RemoteEn
   return selection;
 }
 
-const char* RemoteTargetRefusal(const RemoteSelection& selection) {
-  if (!selection.files.empty()) return kTargetIsFile;
-  if (selection.folders.size() > 1) return kSeveralTargets;
-  // Only entries of other kinds (links) or unusable names: there is no folder to work in.
-  if (selection.folders.empty()) return kSelectTargetFolder;
-  return nullptr;
+namespace {
+
+std::string QuotedList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+  return list;
+}
+
+}  // namespace
+
+std::string UnusableNamesMessage(const RemoteSelection& selection) {
+  if (selection.unusable.empty()) return {};
+  return kUnusableNames + QuotedList(selection.unusable);
+}
+
+std::string RemoteTargetRefusal(const RemoteSelection& selection) {
+  if (selection.fileRows > 0) return kTargetIsFile;
+  if (selection.folderRows > 1) return kSeveralTargets;
+  // Only entries of other kinds (links): there is no folder to work in.
+  if (selection.folderRows == 0) return kSelectTargetFolder;
+  if (selection.folders.empty()) return kUnusableTarget + QuotedList(selection.unusable);
+  return {};
 }
 
 }  // namespace ferrovane::transfer

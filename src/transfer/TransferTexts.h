@@ -55,5 +55,7 @@ inline constexpr const char* kSyncRemoteFailure =
 inline constexpr const char* kUnusableNames =
     "These entries cannot be transferred, since their names cannot be written into a script, "
     "and were left out: ";
+inline constexpr const char* kUnusableTarget =
+    "This folder cannot be the remote target, since its name cannot be written into a script: ";
 
 }  // namespace ferrovane::transfer

@@ -41,23 +41,34 @@ TEST(CollectRemoteSelection, SortsEntriesByKindInListOrderWithAbsolutePaths) {
   }
 }
 
+// The target check sees every selected folder and file, also those whose names no script can
+// carry: a file so named still makes the selection no target.
 TEST(RemoteTargetRefusal, OneFolderAndNoFileIsATarget) {
+  const auto folder = [](std::string_view name) { return Entry(name, browser::kTypeDirectory); };
+  const auto file = [](std::string_view name) { return Entry(name, browser::kTypeFile); };
+  const std::string unusableTarget = std::string(kUnusableTarget) + "\"say \"hi\"\"";
   const struct {
-    Paths folders;
-    Paths files;
-    const char* refusal;
+    std::vector<browser::RemoteEntry> entries;
+    std::string refusal;
   } cases[] = {
-      {{"/a"}, {}, nullptr},
-      {{"/a"}, {"/f"}, kTargetIsFile},  // the file test comes before the count
-      {{"/a", "/b"}, {"/f"}, kTargetIsFile},
-      {{"/a", "/b"}, {}, kSeveralTargets},
-      {{}, {}, kSelectTargetFolder},
+      {{folder("a")}, ""},
+      {{folder("..")}, ""},
+      {{folder("a"), Entry("link", "")}, ""},
+      {{folder("a"), file("f")}, kTargetIsFile},  // the file test comes before the count
+      {{folder("a"), folder("b"), file("f")}, kTargetIsFile},
+      {{folder("beta"), file("say \"hi\".txt")}, kTargetIsFile},
+      {{folder("beta"), file("line\nbreak")}, kTargetIsFile},
+      {{folder("a"), folder("b")}, kSeveralTargets},
+      {{folder("a"), folder("say \"hi\"")}, kSeveralTargets},
+      {{}, kSelectTargetFolder},
+      {{Entry("link", "")}, kSelectTargetFolder},
+      {{folder("say \"hi\"")}, unusableTarget},
   };
   for (const auto& c : cases) {
-    RemoteSelection s;
-    s.folders = c.folders;
-    s.files = c.files;
-    EXPECT_STREQ(RemoteTargetRefusal(s), c.refusal);
+    std::vector<const browser::RemoteEntry*> selected;
+    for (const auto& e : c.entries) selected.push_back(&e);
+    const RemoteSelection s = CollectRemoteSelection(selected, "/site");
+    EXPECT_EQ(RemoteTargetRefusal(s), c.refusal) << (c.entries.empty() ? "" : c.entries[0].name);
   }
 }
 

@@ -83,6 +83,8 @@ class TransferFailure : public TransferFixture {
 };
 
 TEST_F(TransferFailure, RefusalsTellWhyAndStartNothing) {
+  static constexpr const char* kQuoted = "say \"hi\".txt";
+  static constexpr const char* kQuotedFolder = "say \"hi\"";
   const struct {
     const char* name;
     Command command;
@@ -104,7 +106,26 @@ TEST_F(TransferFailure, RefusalsTellWhyAndStartNothing) {
       {"synchronize, two folders", Command::Synchronize, {"Alpha", "beta"}, kSeveralTargets},
       {"upload, neither folder nor file", Command::Upload, {"link"}, kSelectTargetFolder},
       {"synchronize, neither folder nor file", Command::Synchronize, {"link"}, kSelectTargetFolder},
+      // The target check sees every row, also one whose name no script line can carry.
+      {"upload, a file of such a name among the targets",
+       Command::Upload,
+       {"beta", kQuoted},
+       kTargetIsFile},
+      {"synchronize, a file of such a name among the targets",
+       Command::Synchronize,
+       {"beta", kQuoted},
+       kTargetIsFile},
+      {"upload, a target of such a name",
+       Command::Upload,
+       {kQuotedFolder},
+       kUnusableTarget + std::string("\"") + kQuotedFolder + "\""},
+      {"synchronize, a target of such a name",
+       Command::Synchronize,
+       {kQuotedFolder},
+       kUnusableTarget + std::string("\"") + kQuotedFolder + "\""},
   };
+  MakeFile(Remote("site") / kQuoted, "a quote");
+  fs::create_directory(Remote("site") / kQuotedFolder);
   Open(false);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,7 +141,7 @@ TEST_F(TransferFailure, RefusalsTellWhyAndStartNothing) {
     EXPECT_EQ(modal_.messages, std::vector<std::string>{c.message});
     // An empty list is shown instead; the user gives the command again.
     if (emptyList) {
-      EXPECT_EQ(ListedNames().size(), 8);
+      EXPECT_EQ(ListedNames().size(), 10);
     }
     for (const Command command : {Command::Download, Command::Upload, Command::Synchronize}) {
       EXPECT_FALSE(fs::exists(Script(Log(command))));
