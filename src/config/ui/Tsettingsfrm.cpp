@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -48,12 +49,38 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry) {
   return button;
 }
 
-// A grid whose first row and column are headings, shown like fixed cells: neither selectable nor
-// editable. `rows` lists the rows below the first; each has a `heading`.
+// A grid whose first row and column are fixed headings: a click on the heading row, or a key that
+// would move there or onto the heading column, leaves the selection as it was (a plain table
+// would empty it, and "&Change" would then do nothing).
+class FixedHeadingGrid : public QTableWidget {
+ public:
+  using QTableWidget::QTableWidget;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!OnHeadingRow(event)) QTableWidget::mousePressEvent(event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (!OnHeadingRow(event)) QTableWidget::mouseDoubleClickEvent(event);
+  }
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    const QModelIndex to = QTableWidget::moveCursor(action, modifiers);
+    if (!to.isValid()) return to;
+    return model()->index(std::max(to.row(), 1), std::max(to.column(), 1));
+  }
+
+ private:
+  bool OnHeadingRow(const QMouseEvent* event) const {
+    return rowAt(event->position().toPoint().y()) == 0;
+  }
+};
+
+// The headings are shown like fixed cells: neither selectable nor editable. `rows` lists the rows
+// below the first; each has a `heading`.
 template <class Rows>
 QTableWidget* MakeGrid(QWidget* parent, QRect geometry, const char* heading0, const char* heading1,
                        const Rows& rows, QAbstractItemView::SelectionBehavior behavior) {
-  auto* grid = new QTableWidget(static_cast<int>(rows.size()) + 1, 2, parent);
+  auto* grid = new FixedHeadingGrid(static_cast<int>(rows.size()) + 1, 2, parent);
   grid->setGeometry(geometry);
   grid->horizontalHeader()->hide();
   grid->verticalHeader()->hide();

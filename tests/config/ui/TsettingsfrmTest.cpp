@@ -115,6 +115,46 @@ TEST_F(SettingsWindowTest, SelectionsAreWholeRowsAboveAndCellRangesBelow) {
   }
 }
 
+// The heading row is fixed: a click there, or a double click, leaves the selection as it was, so
+// "&Change" and "Find/Change" still act on the row picked before.
+TEST_F(SettingsWindowTest, ClicksOnTheHeadingRowKeepTheSelection) {
+  writeSettings(R"(<ConnData UserName="anna"/>)");
+  auto w = open();
+  SelectRange(w->StringGrid1, 2, 3);
+  SelectRange(w->StringGrid2, 4, 4);
+  for (QTableWidget* grid : {w->StringGrid1, w->StringGrid2}) {
+    for (const int col : {0, 1}) {
+      ClickCell(grid, 0, col);
+      QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                         grid->visualRect(grid->model()->index(0, col)).center());
+    }
+  }
+  for (int row = 0; row < 8; ++row) {
+    EXPECT_EQ(Tsettingsfrm::IsCellSelected(w->StringGrid1, 1, row), row == 2 || row == 3) << row;
+  }
+  for (int row = 0; row < 6; ++row) {
+    EXPECT_EQ(Tsettingsfrm::IsCellSelected(w->StringGrid2, 1, row), row == 4) << row;
+  }
+  w->Button1->click();
+  EXPECT_EQ(w->Label2->text(), "Please enter password");
+  modal_.folders.push_back(std::nullopt);
+  w->Button4->click();
+  EXPECT_EQ(modal_.folderTitles, std::vector<std::string>{"Determine script folder"});
+
+  // Nor do keys move the selection onto a heading.
+  const struct {
+    QTableWidget* grid;
+    Qt::Key key;
+  } keys[] = {{w->StringGrid1, Qt::Key_Up},   {w->StringGrid1, Qt::Key_PageUp},
+              {w->StringGrid2, Qt::Key_Up},   {w->StringGrid2, Qt::Key_Left},
+              {w->StringGrid2, Qt::Key_Home}, {w->StringGrid2, Qt::Key_PageUp}};
+  for (const auto& k : keys) {
+    SelectRange(k.grid, 1, 1);
+    QTest::keyClick(k.grid, k.key);
+    EXPECT_TRUE(Tsettingsfrm::IsCellSelected(k.grid, 1, 1)) << k.key;
+  }
+}
+
 TEST_F(SettingsWindowTest, ChangeOpensTheEditOfTheLastSelectedRow) {
   writeSettings(R"(<ConnData UserName="anna" Password="s3cret pw" Port="2222"/>)");
   const struct {
