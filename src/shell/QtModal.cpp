@@ -9,7 +9,6 @@
 #include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -37,32 +36,33 @@ int QtModal::AskChoice(const std::string& message, const std::vector<std::string
 std::optional<std::string> QtModal::PickFolder(const std::string& title,
                                                const std::string& startFolder) {
   // The shell's folder browser: one tree of folders and files, no new-folder button, and the
-  // chosen item's full path, whether folder or file.
+  // chosen item's full path, whether folder or file. The whole file system is reachable, hidden
+  // entries included: a runner's ini file often lives in a hidden folder such as ~/.config.
   QDialog dialog(parent_);
   dialog.setObjectName(QStringLiteral("FolderBrowser"));
   dialog.setWindowTitle(Q(title));
   QFileSystemModel model;
-  model.setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+  model.setFilter(QDir::AllDirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
   model.setReadOnly(true);
-#ifdef Q_OS_WIN
-  const QString root = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-#else
-  const QString root = QDir::homePath();
-#endif
   auto* tree = new QTreeView(&dialog);
   tree->setModel(&model);
-  tree->setRootIndex(model.setRootPath(root));
+#ifdef Q_OS_WIN
+  // Every drive at the top, as the shell's browser rooted at the desktop offers them.
+  model.setRootPath(QString());
+  tree->setRootIndex(QModelIndex());
+#else
+  tree->setRootIndex(model.setRootPath(QStringLiteral("/")));
+#endif
   tree->setSelectionMode(QAbstractItemView::SingleSelection);
   tree->setSelectionBehavior(QAbstractItemView::SelectRows);
   tree->setHeaderHidden(true);
   for (int column = 1; column < model.columnCount(); ++column) tree->hideColumn(column);
-  const QString start = Q(startFolder);
-  if (!start.isEmpty() && QFileInfo(start).isDir()) {
-    const QModelIndex at = model.index(QDir::cleanPath(QDir::fromNativeSeparators(start)));
-    if (at.isValid()) {
-      tree->setCurrentIndex(at);
-      tree->scrollTo(at);
-    }
+  // It opens on the start folder when that is an existing folder, else on the home folder.
+  QString start = QDir::cleanPath(QDir::fromNativeSeparators(Q(startFolder)));
+  if (startFolder.empty() || !QFileInfo(start).isDir()) start = QDir::homePath();
+  if (const QModelIndex at = model.index(start); at.isValid()) {
+    tree->setCurrentIndex(at);
+    tree->scrollTo(at);
   }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   auto* ok = buttons->button(QDialogButtonBox::Ok);
