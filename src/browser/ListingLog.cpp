@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "browser/ListingScan.h"
-#include "platform/LocalPath.h"
+#include "platform/OwnFiles.h"
 #include "platform/OwnerOnlyFile.h"
 #include "platform/TextFile.h"
 
@@ -125,18 +124,6 @@ std::vector<ByteRange> DotEntryRanges(std::string_view text) {
 
 // --- Reading and writing the file ---
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(platform::LocalPath(path), std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error("Cannot open file \"" + path + "\".");
-  const std::streamsize size = in.tellg();
-  std::string bytes(static_cast<std::size_t>(std::max<std::streamsize>(size, 0)), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) {
-    throw std::runtime_error("Cannot read file \"" + path + "\".");
-  }
-  return bytes;
-}
-
 // Writes `bytes` but for the given ascending, disjoint ranges.
 void WriteBytesExcept(const std::string& path, std::string_view bytes,
                       const std::vector<ByteRange>& skipped) {
@@ -219,7 +206,7 @@ struct EditedLog {
 // is used as read, without splitting it into lines: for a large folder that split is most of the
 // cost. Any other log goes through the text-file decoding, which gives the same result.
 EditedLog ReadLogText(const std::string& logfile, bool edit) {
-  EditedLog log{ReadBytes(logfile), 0};
+  EditedLog log{platform::ReadOwnFile(logfile), 0};
   const std::string_view bytes = log.text;
   if (bytes.starts_with(kUtf8Bom)) log.offset = kUtf8Bom.size();
   const std::string_view body = bytes.substr(log.offset);

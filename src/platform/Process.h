@@ -38,6 +38,8 @@ struct ProcessOutcome {
   // (the Windows shell's own error box).
   std::string error;
   bool errorShown = false;
+  // Not started on purpose (before the system was asked): the whole message that tells why.
+  std::string refusal;
   // The wait was cancelled and the program ended on request.
   bool cancelled = false;
 };

@@ -129,6 +129,7 @@ class TForm1 : public QMainWindow {
   RemoteListModel* lv1Model = nullptr;  // the rows of lv1, owned by the window
   void ShowRemoteFolder();
   void FillListView(const std::string& FName);
+  void ClearListView();
   void EditLogFile(const std::string& logfile);
   void lv1ColumnClick(int column);
   // Negative when row1 goes before row2 by the current sort state and column tags.

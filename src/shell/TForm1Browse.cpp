@@ -72,19 +72,33 @@ void TForm1::ShowRemoteFolder() {
       std::filesystem::path(platform::ProgramFilePath()).parent_path().string();
   // The home folder goes as the user typed it: relative to the folder the session starts in.
   if (!CreateAndSaveScript(programFolder, "", HomeFolder, "read", "readdir.txt")) return;
-  if (RunScript("readdir.txt", kListingLog).result < 0) return;
+  const int result = RunScript("readdir.txt", kListingLog).result;
+  if (result < 0) return;
   const std::string log = ScriptFolder + kListingLog;
-  FillListView(log);
+  if (result == 0) {
+    FillListView(log);
+    whereami = ReadCurrentRemoteFolder(log, FModal);
+  } else {
+    // A failed run may have written no listing at all; what stands at the log's name then is not
+    // this run's and is not read. The user is told as for a log without a listing.
+    ClearListView();
+    remoteFolder.clear();
+    whereami.clear();
+    FModal.ShowMessage(kNoConnection);
+  }
   lv1Model->setColumnTag(RemoteListModel::kSizeColumn, browser::kSortKindInteger);
-  whereami = ReadCurrentRemoteFolder(log, FModal);
   SetStatusPanelText(0, "Actual Folder: ");
   SetStatusPanelText(1, QString::fromStdString(whereami));
 }
 
-void TForm1::FillListView(const std::string& FName) {
-  // Emptied first: a log that cannot be read leaves the columns and no rows.
+void TForm1::ClearListView() {
   lv1Model->fill({});
   lv1->header()->setSortIndicatorShown(false);  // a new listing shows the log's order
+}
+
+void TForm1::FillListView(const std::string& FName) {
+  // Emptied first: a log that cannot be read leaves the columns and no rows.
+  ClearListView();
   browser::RemoteListing listing = browser::EditAndReadListingLog(FName);
   remoteFolder = listing.destination;
   lv1Model->fill(std::move(listing));

@@ -70,11 +70,12 @@ bool TForm1::CheckRemoteTarget(const transfer::RemoteSelection& selection) {
 
 transfer::RunOutcome TForm1::RunTransfer(const std::string& scriptName,
                                          const std::string& logName) {
-  // The log of an earlier run must not speak for this one.
-  const std::string log = ScriptFolder + logName;
-  std::error_code ec;
-  std::filesystem::remove(platform::LocalPath(log), ec);
-  return ReadRunOutcome(RunScript(scriptName, logName), log);
+  // The log of an earlier run, or another user's file at its name, must not speak for this one.
+  if (const std::optional<std::string> refusal = RemoveOldLog(ScriptFolder, logName)) {
+    FModal.ShowMessage(*refusal);
+    return RunOutcome::NotRun;
+  }
+  return ReadRunOutcome(RunScript(scriptName, logName), ScriptFolder + logName);
 }
 
 // Download

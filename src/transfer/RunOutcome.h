@@ -14,8 +14,9 @@ enum class RunOutcome {
 };
 
 // Only the log of this run decides, and only when the runner ended by itself: a crashed runner
-// may have half-written a log or left the one of an earlier run. The caller removes the old log
-// before the run.
+// may have half-written a log. The caller removes the old log before the run and checks that it
+// is gone; what stands at the name afterwards counts only as a regular file of the user's own,
+// never through a link.
 RunOutcome ReadRunOutcome(const platform::ProcessOutcome& run, const std::string& logPath);
 
 }  // namespace ferrovane::transfer

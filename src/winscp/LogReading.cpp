@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/LocalPath.h"
+#include "platform/OwnFiles.h"
 #include "platform/TextFile.h"
 #include "platform/Unicode.h"
 
@@ -104,7 +104,7 @@ bool HoldsFailureElement(std::string_view line) {
 }  // namespace
 
 std::string ReadCurrentRemoteFolder(const std::string& path, Modal& modal) {
-  const auto lines = platform::ReadTextLines(platform::LocalPath(path)).lines;
+  const auto lines = platform::DecodeTextLines(platform::ReadOwnFile(path)).lines;
   std::string result;
   bool root = false;
   for (const auto& line : lines) {
@@ -119,13 +119,13 @@ std::string ReadCurrentRemoteFolder(const std::string& path, Modal& modal) {
   }
   result = UnescapeReferences(result);
   // The root cuts to empty text as a missing connection does; only the latter is an error.
-  if (result.empty() && !root) modal.ShowMessage("Error: Connection not established.");
+  if (result.empty() && !root) modal.ShowMessage(kNoConnection);
   return result;
 }
 
 bool LogReportsSuccess(const std::string& path) {
   bool success = false;
-  for (const auto& line : platform::ReadTextLines(platform::LocalPath(path)).lines) {
+  for (const auto& line : platform::DecodeTextLines(platform::ReadOwnFile(path)).lines) {
     if (line.find(kFailed) != std::string::npos || HoldsFailureElement(line)) return false;
     if (line.find(kSuccess) != std::string::npos) success = true;
   }

@@ -1,12 +1,16 @@
 #pragma once
 // Reading the outcome of a run from the runner's XML log, line by line. The log's encoding is
-// taken from its byte-order mark, else UTF-8 when the bytes are valid UTF-8.
+// taken from its byte-order mark, else UTF-8 when the bytes are valid UTF-8. Only a regular file
+// of the user's own is read, never through a link (platform/OwnFiles.h).
 
 #include <string>
 
 #include "modal/Modal.h"
 
 namespace ferrovane {
+
+// What the user is told when no listing came back.
+inline constexpr const char* kNoConnection = "Error: Connection not established.";
 
 // The remote folder of the log's last destination line, without its leading "/" (/site/img gives
 // site/img), with the log's character references undone. The root gives empty text; when the

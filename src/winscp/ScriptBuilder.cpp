@@ -7,6 +7,7 @@
 
 #include "config/TypedInteger.h"
 #include "platform/LocalPath.h"
+#include "platform/OwnFiles.h"
 #include "platform/OwnerOnlyFile.h"
 #include "platform/TextFile.h"
 #include "winscp/FileMask.h"
@@ -152,6 +153,14 @@ class Script {
   // Checks the connection data and the given path values before anything is written or created.
   bool Accepts(std::initializer_list<std::string_view> values,
                const std::vector<std::string>& entries = {}) {
+    // Another user who may write there could swap the script or plant the run's log. A sticky
+    // folder of the user's own is safe: there no one removes or renames another's files.
+    if (const std::string why = platform::OpenToOthersReason(settings_.ScriptFolder, true);
+        !why.empty()) {
+      refusal_ = ": the script folder \"" + settings_.ScriptFolder + "\" is not used, since " +
+                 why + ". Please choose a folder of your own in Tools -> Settings.";
+      return false;
+    }
     if (const std::string setting = RefusedConnectionSetting(settings_); !setting.empty()) {
       refusal_ = ": " + setting;
       return false;

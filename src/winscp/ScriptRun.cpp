@@ -6,6 +6,7 @@
 
 #include "platform/CommandLine.h"
 #include "platform/LocalPath.h"
+#include "platform/OwnFiles.h"
 #include "platform/Process.h"
 
 namespace ferrovane {
@@ -81,9 +82,9 @@ platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& 
       std::filesystem::remove(path, ec);
     }
   } removeScript{platform::LocalPath(paths.ScriptFolder + scriptName)};
+  platform::ProcessOutcome refused;
   if (std::optional<std::string> refusal = RunnerPathsRefusal(paths)) {
-    platform::ProcessOutcome refused;
-    refused.error = std::move(*refusal);
+    refused.refusal = std::move(*refusal);
     return refused;
   }
   return platform::StartAndWait(
@@ -92,11 +93,20 @@ platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& 
 }
 
 std::string StartFailureMessage(const RunnerPaths& paths, const platform::ProcessOutcome& run) {
-  if (std::optional<std::string> refusal = RunnerPathsRefusal(paths)) return *refusal;
+  if (!run.refusal.empty()) return run.refusal;
   std::string reason = run.error.empty() ? std::string("unknown error") : run.error;
   if (reason.back() != '.') reason += '.';
   return "Cannot start \"" + paths.WinSCPEx + "\": " + reason +
          " Please check WinSCP.exe in Tools -> Settings.";
+}
+
+std::optional<std::string> RemoveOldLog(const std::string& ScriptFolder,
+                                        const std::string& logName) {
+  const std::string log = ScriptFolder + logName;
+  std::string reason;
+  if (platform::RemoveFile(log, reason)) return std::nullopt;
+  return "The log \"" + log + "\" of an earlier run cannot be removed: " + reason +
+         ". Please choose a script folder of your own in Tools -> Settings.";
 }
 
 void RemoveStaleScripts(const std::string& ScriptFolder) {

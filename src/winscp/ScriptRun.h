@@ -40,7 +40,8 @@ std::string BuildParameterString(const RunnerPaths& paths, const std::string& sc
 std::optional<std::string> RunnerPathsRefusal(const RunnerPaths& paths);
 
 // Runs the runner on ScriptFolder + scriptName with the log ScriptFolder + logName in the script
-// folder (nothing is started when RunnerPathsRefusal refuses the paths), calling `pumpEvents` at
+// folder (nothing is started when RunnerPathsRefusal refuses the paths: the outcome's refusal
+// tells why), calling `pumpEvents` at
 // least every 100 ms while it runs, then deletes the script. Returns whether the runner started and
 // RunAndWait's result: negative when the runner did not run, crashed, or its exit code is unknown.
 // `cancelRequested`, asked after every pump, ends the runner once it says yes.
@@ -49,9 +50,15 @@ platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& 
                                    const std::function<void()>& pumpEvents,
                                    const std::function<bool()>& cancelRequested = {});
 
-// What the user is told when the runner could not be started at all: the refusal of the paths,
-// else the program and the system's reason.
+// What the user is told when the runner could not be started at all: the run's refusal, else the
+// program and the system's reason.
 std::string StartFailureMessage(const RunnerPaths& paths, const platform::ProcessOutcome& run);
+
+// Removes the log of an earlier run at ScriptFolder + logName, so that what is read after the
+// next run can only be that run's. The message to show when something stays there (another
+// user's file in a shared folder); nothing when the name is free.
+std::optional<std::string> RemoveOldLog(const std::string& ScriptFolder,
+                                        const std::string& logName);
 
 // Removes scripts of the fixed names left in the folder by a run that never finished.
 void RemoveStaleScripts(const std::string& ScriptFolder);

@@ -5,6 +5,10 @@
 #include <windows.h>
 #endif
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -226,34 +230,49 @@ TEST_F(EditLogFileTest, LogInAFolderNamedWithNonAsciiLettersIsReadAndEdited) {
 // Whoever can write to the script folder may put a link where the log goes. The edit replaces
 // the link with a file of its own and leaves the file behind the link as it was, on the fast path
 // (UTF-8) and on the decoding one (Latin-1 here).
-TEST_F(EditLogFileTest, ReplacesALinkAtTheLogsPathInsteadOfWritingThroughIt) {
+// A hard link at the log's path is replaced, not written through. A symbolic link or a pipe there
+// was not written by the runner, which replaces whatever holds the log's name: it is not read
+// (nor waited on) and nothing is written.
+TEST_F(EditLogFileTest, ReplacesAHardLinkAndRefusesWhatTheRunnerCannotHaveWritten) {
   namespace fs = std::filesystem;
   std::vector<std::string> latin1 = kFile;
   latin1[1] = "        <filename value=\"\xE9.txt\" />";
   const std::string victim = platform::PathText(dir_ / "victim.xml");
+  using Plant = void (*)(const fs::path& target, const fs::path& link);
+  const Plant hardLink = [](const fs::path& t, const fs::path& l) { fs::create_hard_link(t, l); };
   const struct {
     const char* name;
-    void (*link)(const fs::path& target, const fs::path& link);
+    Plant plant;
     std::vector<std::string> entry;
+    const char* refusal;  // nullptr: replaced
   } cases[] = {
 #ifndef _WIN32
-      {"symbolic link, UTF-8",
-       [](const fs::path& t, const fs::path& l) { fs::create_symlink(t, l); }, kFile},
-      {"symbolic link, Latin-1",
-       [](const fs::path& t, const fs::path& l) { fs::create_symlink(t, l); }, latin1},
+      {"symbolic link", [](const fs::path& t, const fs::path& l) { fs::create_symlink(t, l); },
+       kFile, "it is a symbolic link"},
+      {"pipe", [](const fs::path&, const fs::path& l) { ASSERT_EQ(mkfifo(l.c_str(), 0600), 0); },
+       kFile, "it is not a regular file"},
 #endif
-      {"hard link, UTF-8", [](const fs::path& t, const fs::path& l) { fs::create_hard_link(t, l); },
-       kFile},
-      {"hard link, Latin-1",
-       [](const fs::path& t, const fs::path& l) { fs::create_hard_link(t, l); }, latin1},
+      {"hard link, UTF-8", hardLink, kFile, nullptr},
+      {"hard link, Latin-1", hardLink, latin1, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(log_);
     const std::string original = Crlf(Log({kDotSix, c.entry}));
     WriteFile(victim, original);
-    c.link(victim, log_);
+    c.plant(victim, log_);
 
+    if (c.refusal != nullptr) {
+      try {
+        EditLogFile(logName_);
+        ADD_FAILURE() << "read";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(logName_), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(ReadFile(victim), original);
+      continue;
+    }
     EditLogFile(logName_);
 
     EXPECT_EQ(ReadFile(victim), original);

@@ -314,6 +314,26 @@ TEST_P(RemoteBrowserTest, WrongPasswordEmptiesTheListAndTellsNoConnection) {
   EXPECT_FALSE(fs::exists(script("readdir.txt")));
 }
 
+// A runner that failed may have written no log (it refuses one that another user planted): the
+// listing log is believed only after a run that ended well.
+TEST_P(RemoteBrowserTest, AFailedRunHasNoListingWhateverStandsAtTheLogsName) {
+  MakeSite(siteFolder());
+  auto form = open();
+  form->ShowRemoteFolder();
+  ASSERT_EQ(Column(*form, 0), kSiteNames);
+  const std::string listed = test::ReadFile(script("logremfldr.xml"));
+  form->WinSCPEx = test::HelperProgram("child");
+  test::ScopedEnv failing("FV_CHILD_COMMANDS", "exit 1");
+  form->ShowRemoteFolder();
+  EXPECT_EQ(modal_.messages, std::vector<std::string>{kNoConnection});
+  EXPECT_EQ(form->lv1Model->rowCount(), 0);
+  EXPECT_EQ(form->whereami, "");
+  EXPECT_EQ(form->remoteFolder, "");
+  EXPECT_EQ(form->StatusPanelText(0), "Actual Folder: ");
+  EXPECT_EQ(form->StatusPanelText(1), "");
+  EXPECT_EQ(test::ReadFile(script("logremfldr.xml")), listed) << "the runner's to replace";
+}
+
 TEST_P(RemoteBrowserTest, MissingRunnerLeavesEverythingAsItWas) {
   MakeSite(siteFolder());
   auto form = open();
