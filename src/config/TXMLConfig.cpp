@@ -13,6 +13,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/LocalPath.h"
+#include "platform/OwnFiles.h"
 #include "platform/OwnerOnlyFile.h"
 #include "platform/SecretProtection.h"
 #include "platform/SettingsLocation.h"
@@ -139,14 +140,45 @@ bool ReadBytes(const std::string& path, std::string& bytes) {
   return true;
 }
 
+pugi::xml_attribute ClearPassword(const pugi::xml_document& doc) {
+  const pugi::xml_attribute attr = doc.document_element().child("ConnData").attribute("Password");
+  const std::string_view value = attr.value();
+  if (!attr || value.empty() || platform::IsProtected(std::string(value))) return {};
+  return attr;
+}
+
+bool HasClearPassword(const pugi::xml_document& doc) {
+  return static_cast<bool>(ClearPassword(doc));
+}
+
 // A password held in clear (a file written by hand or by an older version) is protected in the
 // document; false when there was none.
 bool ProtectClearPassword(pugi::xml_document& doc) {
-  pugi::xml_attribute attr = doc.document_element().child("ConnData").attribute("Password");
-  const std::string value = attr.value();
-  if (!attr || value.empty() || platform::IsProtected(value)) return false;
-  attr.set_value(platform::ProtectSecret(value).c_str());
+  pugi::xml_attribute attr = ClearPassword(doc);
+  if (!attr) return false;
+  attr.set_value(platform::ProtectSecret(attr.value()).c_str());
   return true;
+}
+
+// The settings name the program that receives the password: a file (or, for the per-user
+// location, a folder) that another user may write to could name theirs.
+void RefuseOpenToOthers(const std::string& fileName) {
+  const std::string folder = platform::PathText(platform::LocalPath(fileName).parent_path());
+  const struct {
+    const char* kind;
+    const std::string& path;
+    bool check;
+  } checks[] = {
+      {"settings folder", folder, !folder.empty() && folder == platform::UserSettingsFolder()},
+      {"settings file", fileName, true},
+  };
+  for (const auto& c : checks) {
+    if (!c.check) continue;
+    if (const std::string why = platform::OpenToOthersReason(c.path, false); !why.empty()) {
+      throw ConfigFileError("The " + std::string(c.kind) + " \"" + c.path + "\" is not used: " +
+                            why + ". Please make it your own and closed to others.");
+    }
+  }
 }
 
 // The backup of the file as it is on disk, with a clear password replaced by its protected form
@@ -188,8 +220,12 @@ std::int32_t StrToInt(const std::string& text) {
 
 TXMLConfig::TXMLConfig(std::string FileName)
     : FFileName(std::move(FileName)), FXMLDoc(std::make_unique<pugi::xml_document>()) {
+  RefuseOpenToOthers(FFileName);
   if (ReadBytes(FFileName, FDiskBytes)) {
     Parse(*FXMLDoc, FDiskBytes, FFileName);
+    // A password written in clear by hand is protected by the first save, even if nothing else
+    // changes.
+    FModified = HasClearPassword(*FXMLDoc);
   } else {
     MakeEmpty(*FXMLDoc);
   }

@@ -19,10 +19,15 @@
 #include <pugixml.hpp>
 
 #include "OwnerOnlyAccess.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
+#ifndef _WIN32
+#include "AsAccount.h"
+#endif
 #include "Wine.h"
 #include "platform/LocalPath.h"
 #include "platform/SecretProtection.h"
+#include "platform/SettingsLocation.h"
 
 namespace ferrovane {
 namespace {
@@ -56,36 +61,11 @@ class OpenFile {
 
 #else
 
-// Runs `check` as an unprivileged account, since root reads a file whatever its mode: in a child
-// process switched to "nobody" when running as root. Gives what `check` reports (empty when all
-// held), or no value when the switch is impossible.
+// Runs `check` as an unprivileged account, since root reads a file whatever its mode; runs it in
+// place when not root. No value when the switch is impossible.
 std::optional<std::string> AsUnprivileged(const std::function<std::string()>& check) {
   if (geteuid() != 0) return check();
-  int out[2];
-  if (pipe(out) != 0) return std::string("pipe failed");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(out[0]);
-    std::string report = "\x01";
-    if (setgid(65534) == 0 && setuid(65534) == 0) {
-      try {
-        report = check();
-      } catch (const std::exception& e) {
-        report = std::string("unexpected error: ") + e.what();
-      }
-    }
-    if (write(out[1], report.data(), report.size()) < 0) _exit(1);
-    _exit(0);
-  }
-  close(out[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (report == "\x01") return std::nullopt;
-  return report;
+  return test::AsAccount(test::kUser, check);
 }
 
 ::testing::AssertionResult OwnerOnly(const std::string& path) {
@@ -238,8 +218,8 @@ TEST_F(TXMLConfigTest, ClearPasswordIsWrittenProtectedAndNoClearCopyIsKept) {
   fs::permissions(file(), fs::perms(0644));
   TXMLConfig store(file());
   EXPECT_EQ(store.ReadString("ConnData", "Password", ""), "old clear");
-  EXPECT_FALSE(store.Modified()) << "loading alone changes nothing";
-  store.WriteString("ConnData", "UserName", "bert");
+  // A password in clear is reason enough to write the file, though nothing else changes.
+  EXPECT_TRUE(store.Modified());
   store.Save();
   EXPECT_EQ(store.ReadString("ConnData", "Password", ""), "old clear");
 
@@ -260,10 +240,69 @@ TEST_F(TXMLConfigTest, ClearPasswordIsWrittenProtectedAndNoClearCopyIsKept) {
 #ifdef _WIN32
   if (test::RunningUnderWine()) GTEST_SKIP() << test::kWineKeepsNoFileAcl;
 #endif
+  EXPECT_TRUE(OwnerOnly(file())) << "a file once open to others is written owner-only";
   EXPECT_TRUE(OwnerOnly(backup()));
   EXPECT_TRUE(OwnerOnly(fresh));
   EXPECT_TRUE(OwnerOnly(fresh + ".bak"));
 }
+
+#ifndef _WIN32
+// The settings name the program that receives the password: a file another user may write to,
+// or the per-user folder of another user's (also through a link), is refused naming it and why.
+TEST_F(TXMLConfigTest, SettingsOpenToOthersAreRefused) {
+  test::ScopedEnv config("XDG_CONFIG_HOME", platform::PathText(dir_ / "config"));
+  const std::string userFolder = platform::UserSettingsFolder();
+  ASSERT_FALSE(userFolder.empty());
+  const std::string inUserFolder = userFolder + "/" + platform::kUserSettingsName;
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    std::string file;
+    std::string refused;  // the path the message names
+    std::string why;
+  } cases[] = {
+      {"a file others may write to", [&] { fs::permissions(file(), fs::perms(0666)); }, file(),
+       file(), "other users can write to it (mode 0666)"},
+      {"a file the group may write to", [&] { fs::permissions(file(), fs::perms(0620)); }, file(),
+       file(), "other users can write to it (mode 0620)"},
+      {"another user's file",
+       [&] { ASSERT_EQ(chown(file().c_str(), test::kOther, static_cast<gid_t>(-1)), 0); }, file(),
+       file(), "it is not owned by you but by user id 65533"},
+      {"a per-user folder others may write to",
+       [&] { fs::permissions(userFolder, fs::perms(0777)); }, inUserFolder, userFolder,
+       "other users can write to it (mode 0777)"},
+      {"a per-user folder that links to another user's",
+       [&] {
+         const fs::path theirs = dir_ / "theirs";
+         fs::create_directory(theirs);
+         ASSERT_EQ(chown(theirs.c_str(), test::kOther, static_cast<gid_t>(-1)), 0);
+         fs::remove_all(userFolder);
+         fs::create_directory_symlink(theirs, userFolder);
+       },
+       inUserFolder, userFolder, "it is not owned by you but by user id 65533"},
+  };
+  if (geteuid() != 0) GTEST_SKIP() << "another user's file needs root to be made";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(userFolder);
+    fs::create_directories(userFolder);
+    fs::permissions(userFolder, fs::perms::owner_all);
+    WriteFile(c.file, "<Configuration><LocalFolders WinSCPEx=\"/theirs\"/></Configuration>");
+    fs::permissions(c.file, fs::perms(0600));
+    c.plant();
+    try {
+      TXMLConfig store(c.file);
+      ADD_FAILURE() << "loaded: " << store.ReadString("LocalFolders", "WinSCPEx", "");
+    } catch (const ConfigFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("\"" + c.refused + "\" is not used: " + c.why),
+                std::string::npos)
+          << e.what();
+    }
+    fs::remove(c.file);
+  }
+  fs::remove_all(userFolder);
+}
+#endif
 
 // What a file that cannot be read must never lead to, with `lock` and `unlock` taking its read
 // access away and giving it back. Gives what went wrong; empty when all held.

@@ -69,8 +69,6 @@ void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     unlink(temp.c_str());
     throw std::runtime_error("Cannot write \"" + path + "\": " + std::strerror(error));
   };
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && fchmod(fd.get(), st.st_mode & 07777) != 0) fail(errno);
   if (!WriteAll(fd.get(), bytes)) fail(errno);
   if (fsync(fd.get()) != 0) fail(errno);
   if (close(fd.release()) != 0) fail(errno);

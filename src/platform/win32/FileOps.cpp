@@ -18,14 +18,12 @@ void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   const std::wstring target = ToWide(path);
   const std::wstring temp = target + L".tmp";
   const auto fail = [&] { throw std::runtime_error("Cannot write \"" + path + "\"."); };
-  // A new file is its owner's alone from the start. An existing one is replaced with the access
-  // its folder hands down (ReplaceFileW would keep the old file's, but leaves a backup file of its
-  // own behind when the replace fails).
-  const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  // The file is its owner's alone from the start, whatever access an old one had (a file left
+  // open to others must not stay so).
   OwnerOnlySecurity ownerOnly;
-  if (!exists && ownerOnly.get() == nullptr) fail();
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, exists ? nullptr : ownerOnly.get(),
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (ownerOnly.get() == nullptr) fail();
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, ownerOnly.get(), CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) fail();
   DWORD written = 0;
   const BOOL ok =
