@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <algorithm>
+#include <sstream>
 
 #include "HostileFixture.h"
 #include "modal/Modal.h"
+#include "shell/SelfCheck.h"
 #include "transfer/TransferTexts.h"
 
 namespace ferrovane::test {
@@ -169,6 +171,36 @@ class HostileNames : public HostileFixture {
     }
   }
 };
+
+// `Ferrovane --check` prints the names to a terminal: none may act on it or forge a line.
+TEST_F(HostileNames, CheckPrintsEveryNameWithItsControlCharactersEscaped) {
+  const std::vector<HostileName> names = Names();
+  for (const HostileName& c : names) MakeFile(Remote("site") / c.name, c.label);
+  MakeFile(Remote("site") /
+               "csi\xC2\x9B"
+               "31m.txt",
+           "a C1 control character");
+  OpenThrough(true, false);
+  std::ostringstream out;
+  RunSelfCheck(*form_, out);
+  const std::string printed = out.str();
+  for (const char c : printed) {
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+  }
+  EXPECT_EQ(printed.find("\xC2\x9B"), std::string::npos);
+  std::size_t entries = 0;
+  for (std::size_t at = printed.find("\nentry: "); at != std::string::npos;
+       at = printed.find("\nentry: ", at + 1)) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, static_cast<std::size_t>(form_->lv1Model->rowCount()));
+  for (const std::string expected :
+       {"entry: cr\\rline\n", "entry: lf\\nclose\n", "entry: esc\\x1b[31m.txt\n",
+        "entry: ctl\\x01.txt\n", "entry: del\\x7f.txt\n", "entry: back\\\\slash.txt\n",
+        "entry: csi\\xc2\\x9b31m.txt\n"}) {
+    EXPECT_NE(printed.find(expected), std::string::npos) << expected << " in\n" << printed;
+  }
+}
 
 TEST_F(HostileNames, EachDownloadsExactlyThatFileOrIsRefused) {
   DownloadEach(Names());
