@@ -17,6 +17,7 @@
 
 #include "runner/FileCopy.h"
 #include "runner/HostKey.h"
+#include "runner/MountId.h"
 #include "runner/PartFile.h"
 #include "runner/RemotePath.h"
 #include "runner/RunnerError.h"
@@ -111,13 +112,15 @@ std::string LocalBackend::Open(const OpenTarget& target) {
   rootDevice_ = rootStat.st_dev;
   useOpenat2_ = !settings_.testWithoutOpenat2 && KernelHasOpenat2();
   if (!useOpenat2_) {
-    // Without openat2 every path is checked against where the root really is: a root that
-    // cannot be told would let every path pass.
+    // Without openat2 every path is checked against where the root really is and the mount it
+    // is on: a root that cannot be told would let every path pass.
     realRoot_ = DescriptorPath(rootFd_);
-    if (realRoot_.empty()) {
+    const std::optional<std::uint64_t> mount = MountIdOf(rootFd_);
+    rootMount_ = mount.value_or(0);
+    if (realRoot_.empty() || !mount) {
       Close();
       throw RunnerError("The served folder '" + settings_.root.string() +
-                        "' cannot be resolved to a real path.");
+                        "' cannot be resolved to a real path and mount.");
     }
   }
 
@@ -160,14 +163,14 @@ int LocalBackend::TryOpenBeneath(const std::string& path, int flags) {
 
 int LocalBackend::TryOpenBeneathWithoutOpenat2(const std::string& relative, int flags) {
   // An O_PATH descriptor only finds the object: a device or pipe outside the root is not opened
-  // by it. Only once it is known to lie beneath the root, on the root's file system, is it
-  // opened for real, through that descriptor so that it is the very object that was checked.
-  // (A bind mount of the root's own file system is not noticed here; openat2 refuses it.)
+  // by it. Only once it is known to lie beneath the root, on the root's own mount, is it opened
+  // for real, through that descriptor so that it is the very object that was checked. The mount,
+  // not only the device: a bind mount shows a folder outside the root with the root's device.
   const int located = ::openat(rootFd_, relative.c_str(),
                                O_PATH | (flags & (O_DIRECTORY | O_NOFOLLOW)) | O_CLOEXEC);
   if (located < 0) return -errno;
   struct stat st {};
-  if (::fstat(located, &st) != 0 || st.st_dev != rootDevice_ ||
+  if (::fstat(located, &st) != 0 || st.st_dev != rootDevice_ || MountIdOf(located) != rootMount_ ||
       !PathIsBeneath(DescriptorPath(located), realRoot_)) {
     ::close(located);
     return -EXDEV;
@@ -279,21 +282,18 @@ std::uint64_t LocalBackend::Download(const std::string& remoteFile, const Remote
                                      const std::filesystem::path& localFile) {
   Fd source(OpenBeneath(remoteFile, O_RDONLY | O_NONBLOCK));
   struct stat st {};
-  if (::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    throw RunnerError({"Can't open '" + remoteFile + "'.", "Not a regular file."});
+  if (::fstat(source.get(), &st) != 0) {
+    throw RunnerError({"Can't open '" + remoteFile + "'.", ErrorText(errno)});
   }
+  RequireRegularSource(st.st_mode, remoteFile);
   PartFile target(AT_FDCWD, localFile.string(), localFile.string(), &st);
   return CopyContentAndTime(source.get(), st, target, localFile.string(), pace_);
 }
 
 std::uint64_t LocalBackend::Upload(const std::filesystem::path& localFile,
                                    const std::string& remoteFile) {
-  Fd source(::open(localFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
-  if (source.get() < 0 || ::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    throw RunnerError({"Can't open '" + localFile.string() + "'.",
-                       source.get() < 0 ? ErrorText(errno) : "Not a regular file."});
-  }
+  const Fd source(OpenLocalSource(localFile, st));
   std::string name;
   const int parent = ParentFolder(remoteFile, name);
   // A link in the last place is replaced, never written through: it could lead anywhere.

@@ -57,7 +57,8 @@ class LocalBackend : public Backend {
   std::string parentPath_;
   dev_t rootDevice_ = 0;
   bool useOpenat2_ = true;
-  std::string realRoot_;  // without openat2 only
+  std::string realRoot_;         // without openat2 only
+  std::uint64_t rootMount_ = 0;  // without openat2 only
   std::map<unsigned, std::string> owners_;
   std::map<unsigned, std::string> groups_;
 };

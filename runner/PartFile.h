@@ -2,20 +2,19 @@
 // A file of this machine written as NAME.filepart beside its real name and renamed over it only
 // when complete, so an interrupted transfer never leaves a cut-short file under the real name: an
 // earlier file of that name keeps its content until the new one is whole. A part file that an
-// earlier run left behind is simply replaced.
+// earlier run left behind is simply replaced (TransferFiles.h tells how a part name is taken).
 
 #include <sys/stat.h>
 
 #include <string>
 
-namespace ferrovane::runner {
+#include "runner/TransferFiles.h"
 
-// The name a file is written under until it is complete.
-std::string PartFileName(const std::string& name);
+namespace ferrovane::runner {
 
 class PartFile {
  public:
-  // Creates (or empties) the part file of `name` in `folder`: a directory descriptor, or
+  // Creates the part file of `name` in `folder`: a directory descriptor, or
   // AT_FDCWD with a path as `name`. `shown` names the real file in messages. Throws RunnerError
   // when the real name is a folder or is `source` itself (nullptr: no local source).
   PartFile(int folder, const std::string& name, std::string shown, const struct stat* source);

@@ -15,6 +15,7 @@
 #include "runner/SftpFileTransfer.h"
 #include "runner/SftpRename.h"
 #include "runner/SystemFiles.h"
+#include "runner/TransferFiles.h"
 
 namespace ferrovane::runner {
 namespace {
@@ -70,16 +71,25 @@ std::string StatusReason(int status) {
   }
 }
 
-char TypeOf(const sftp_attributes_struct& a) {
-  if ((a.flags & SSH_FILEXFER_ATTR_PERMISSIONS) != 0) {
-    const std::uint32_t kind = a.permissions & S_IFMT;
-    if (kind == S_IFDIR) return 'D';
-    if (kind == S_IFLNK) return 'L';
-    return '-';
+// The type bits of st_mode. A server that tells neither permissions nor a type leaves only a
+// guess, a regular file: its reads stay bounded by its size all the same.
+mode_t ModeOf(const sftp_attributes_struct& a) {
+  if ((a.flags & SSH_FILEXFER_ATTR_PERMISSIONS) != 0) return a.permissions & S_IFMT;
+  switch (a.type) {
+    case SSH_FILEXFER_TYPE_DIRECTORY:
+      return S_IFDIR;
+    case SSH_FILEXFER_TYPE_SYMLINK:
+      return S_IFLNK;
+    case SSH_FILEXFER_TYPE_SPECIAL:
+      return S_IFIFO;  // some device, pipe or socket
+    default:
+      return S_IFREG;
   }
-  return a.type == SSH_FILEXFER_TYPE_DIRECTORY ? 'D'
-         : a.type == SSH_FILEXFER_TYPE_SYMLINK ? 'L'
-                                               : '-';
+}
+
+char TypeOf(const sftp_attributes_struct& a) {
+  const mode_t mode = ModeOf(a);
+  return S_ISDIR(mode) ? 'D' : S_ISLNK(mode) ? 'L' : '-';
 }
 
 // HOST, HOST:PORT or [ADDRESS]:PORT.
@@ -258,9 +268,15 @@ std::vector<RemoteEntry> SftpBackend::List(const std::string& folder) {
   return entries;
 }
 
-std::uint64_t SftpBackend::Download(const std::string& remoteFile, const RemoteEntry& file,
+std::uint64_t SftpBackend::Download(const std::string& remoteFile, const RemoteEntry& /*listed*/,
                                     const std::filesystem::path& localFile) {
   const ServerWait wait = Waiting();
+  // Asked before the open: the server's process would block opening a pipe, and a device
+  // (/dev/zero) may never end. The size is the one when the reading starts.
+  const Attributes attributes(sftp_stat(sftp_, remoteFile.c_str()));
+  if (!attributes) Fail("Can't open '" + remoteFile + "'.");
+  RequireRegularSource(ModeOf(*attributes), remoteFile);
+  const RemoteEntry file = EntryFrom(*attributes, RemoteBaseName(remoteFile));
   RemoteFile source(sftp_open(sftp_, remoteFile.c_str(), O_RDONLY, 0));
   if (source.get() == nullptr) Fail("Can't open '" + remoteFile + "'.");
   PartFile target(AT_FDCWD, localFile.string(), localFile.string(), nullptr);
@@ -269,6 +285,11 @@ std::uint64_t SftpBackend::Download(const std::string& remoteFile, const RemoteE
   if (result.failure == TransferResult::Failure::Local) {
     throw RunnerError(
         {"Can't write to local file '" + localFile.string() + "'.", ErrorText(result.localError)});
+  }
+  if (result.failure == TransferResult::Failure::TooLong) {
+    throw RunnerError({"Error transferring file '" + remoteFile + "'.",
+                       "The file is longer than its size of " + std::to_string(file.size) +
+                           " bytes (it grows as it is read)."});
   }
   if (result.failure != TransferResult::Failure::None) {
     Fail("Error transferring file '" + remoteFile + "'.");
@@ -285,15 +306,13 @@ std::uint64_t SftpBackend::Download(const std::string& remoteFile, const RemoteE
 std::uint64_t SftpBackend::Upload(const std::filesystem::path& localFile,
                                   const std::string& remoteFile) {
   const ServerWait wait = Waiting();
-  const Fd source(::open(localFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
-  if (source.get() < 0 || ::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    throw RunnerError({"Can't open '" + localFile.string() + "'.",
-                       source.get() < 0 ? ErrorText(errno) : "Not a regular file."});
-  }
-  const std::string part = PartFileName(remoteFile);
-  RemoteFile target(sftp_open(sftp_, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-  if (target.get() == nullptr) Fail("Can't create file '" + remoteFile + "'.");
+  const Fd source(OpenLocalSource(localFile, st));
+  RequireReplaceableTarget(remoteFile);
+  sftp_file created = nullptr;
+  const std::string part = CreateRemotePartFile(remoteFile, created);
+  // Made by this run: removed again on every failure, and only it.
+  RemoteFile target(created);
   try {
     const TransferResult result = WriteRemoteFile(source.get(), target.get(), buffer_, pace_);
     if (result.failure == TransferResult::Failure::Local) {
@@ -317,6 +336,37 @@ std::uint64_t SftpBackend::Upload(const std::filesystem::path& localFile,
     sftp_unlink(sftp_, part.c_str());
     throw;
   }
+}
+
+void SftpBackend::RequireReplaceableTarget(const std::string& remoteFile) {
+  // Followed as a link, as the local backend does; the rename replaces the link itself.
+  const Attributes existing(sftp_stat(sftp_, remoteFile.c_str()));
+  if (existing) return RequireReplaceable(ModeOf(*existing), remoteFile);
+  if (!connection_->connected() || sftp_get_error(sftp_) != SSH_FX_NO_SUCH_FILE) {
+    Fail("Can't create file '" + remoteFile + "'.");
+  }
+}
+
+std::string SftpBackend::CreateRemotePartFile(const std::string& remoteFile, sftp_file& handle) {
+  const std::optional<std::string> part = CreatePartFile(
+      remoteFile,
+      // What stays (a folder) fails the creation.
+      [&](const std::string& stale) { sftp_unlink(sftp_, stale.c_str()); },
+      [&](const std::string& candidate) {
+        handle = sftp_open(sftp_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (handle != nullptr) return true;
+        // Protocol version 3 tells a name that is taken only as a general failure.
+        const std::string reason = Reason();
+        if (connection_->connected() && Attributes(sftp_lstat(sftp_, candidate.c_str()))) {
+          return false;
+        }
+        throw RunnerError({"Can't create file '" + remoteFile + "'.", reason});
+      });
+  if (!part) {
+    throw RunnerError(
+        {"Can't create file '" + remoteFile + "'.", StatusReason(SSH_FX_FILE_ALREADY_EXISTS)});
+  }
+  return *part;
 }
 
 void SftpBackend::PutInPlace(const std::string& part, const std::string& remoteFile) {

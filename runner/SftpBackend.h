@@ -39,6 +39,11 @@ class SftpBackend : public Backend {
   ServerWait Waiting() const;
   std::string Canonical(const std::string& path);
   RemoteEntry EntryFrom(const sftp_attributes_struct& attributes, std::string name) const;
+  // Throws unless the upload's target name holds nothing or a regular file.
+  void RequireReplaceableTarget(const std::string& remoteFile);
+  // Makes the upload's part file anew, never opening one that exists: returns its name and sets
+  // `handle` to it open for writing.
+  std::string CreateRemotePartFile(const std::string& remoteFile, sftp_file& handle);
   // Renames a complete part file over the real name, replacing what is there.
   void PutInPlace(const std::string& part, const std::string& remoteFile);
 

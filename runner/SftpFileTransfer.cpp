@@ -65,9 +65,10 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to, std::v
   std::uint32_t chunk = kReadChunk;
   bool ended = false;
   // One read past the listed size goes out with the others: its end-of-file answer costs no
-  // round trip of its own, and a file that has grown (or a server that listed no size) is read
-  // on to its real end.
+  // round trip of its own, and a file that has grown a little (or a server that listed no size
+  // for a short file) is read on to its real end, up to one read's length past the size.
   bool probing = false;
+  const std::uint64_t limit = size > UINT64_MAX - kReadChunk ? UINT64_MAX : size + kReadChunk;
   auto fail = [&](TransferResult::Failure failure) {
     result.failure = failure;
     result.localError = failure == TransferResult::Failure::Local ? errno : 0;
@@ -100,10 +101,14 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to, std::v
       Drain(file, inFlight, buffer);
       continue;
     }
+    if (r.offset >= limit) return fail(TransferResult::Failure::TooLong);
     if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
       return fail(TransferResult::Failure::Local);
     }
-    if (r.offset >= size) size = UINT64_MAX;  // longer than listed: on to the end
+    if (r.offset >= size) {  // longer than listed: read on to the limit, and look past it
+      size = limit;
+      probing = false;
+    }
     result.bytes += static_cast<std::uint64_t>(n);
     if (!pace.AfterChunk()) return fail(TransferResult::Failure::Cancelled);
     if (static_cast<std::uint32_t>(n) < r.length) {

@@ -14,15 +14,18 @@ namespace ferrovane::runner {
 // How far a transfer got, and which side failed if one did. The caller words the message: only
 // it knows the file names, and libssh keeps the server's reason.
 struct TransferResult {
-  enum class Failure { None, Remote, Local, Cancelled };
+  // TooLong: the file went on past its size and the slack allowed beyond it.
+  enum class Failure { None, Remote, Local, Cancelled, TooLong };
   Failure failure = Failure::None;
   int localError = 0;  // errno of a failed local read or write
   std::uint64_t bytes = 0;
 };
 
 // Reads `file` from its start to its end into the local descriptor `to`. `size` is what the
-// listing said: the reads up to it go out at once, and the end is found without a round trip of
-// its own when the size was right.
+// server said: the reads up to it go out at once, and the end is found without a round trip of
+// its own when the size was right. A file may be longer than its size (one that grew, or of
+// /proc, which lists as empty), but by one read at most: one that grows without end (or a device
+// behind a regular file's name) stops there.
 // `pace` is asked after each reply is written.
 TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to, std::vector<char>& buffer,
                               const TransferPace& pace);

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "FileTree.h"
@@ -214,23 +215,33 @@ TEST_P(LinksAndMounts, WritingOntoAHardLinkNeverReachesTheFileOutside) {
   EXPECT_EQ(ReadFile(Site("dst/part.txt")), "new");
 }
 
-// A file system mounted inside the served folder is not part of it (it may be anything).
+// A file system mounted inside the served folder is not part of it (it may be anything), nor is
+// a bind mount, also one of the served folder's own file system that shows a folder outside it.
 TEST_P(LinksAndMounts, AMountInsideTheRootIsNotEntered) {
   if (const auto why = ScratchMount::WhyUnavailable()) GTEST_SKIP() << *why;
-  const ScratchMount mount(Site("mnt"), 1 << 20);
-  MakeFile(Site("mnt/inside.txt"), "on the mount");
   MakeFile(Local("up.txt"), "up");
-
-  for (const std::string& line :
-       {std::string("cd mnt"), std::string("ls /mnt"), Command("get /mnt/inside.txt {L}"),
-        Command("get /mnt {L}copy"), Command("put {L}up.txt /mnt/")}) {
-    const ScriptResult run = RunSession({line});
-    EXPECT_EQ(run.exitCode, 1) << line << run.log;
-    EXPECT_TRUE(Has(run.log, "<failure>")) << run.log;
+  for (const bool bind : {false, true}) {
+    SCOPED_TRACE(bind ? "bind mount" : "tmpfs");
+    std::optional<ScratchMount> tmpfs;
+    std::optional<BindMount> bound;
+    if (bind) {
+      MakeFile(dir_ / "outside/inside.txt", "on the mount");
+      bound.emplace(dir_ / "outside", Site("mnt"));
+    } else {
+      tmpfs.emplace(Site("mnt"), 1 << 20);
+      MakeFile(Site("mnt/inside.txt"), "on the mount");
+    }
+    for (const std::string& line :
+         {std::string("cd mnt"), std::string("ls /mnt"), Command("get /mnt/inside.txt {L}"),
+          Command("get /mnt {L}copy"), Command("put {L}up.txt /mnt/")}) {
+      const ScriptResult run = RunSession({line});
+      EXPECT_EQ(run.exitCode, 1) << line << run.log;
+      EXPECT_TRUE(Has(run.log, "<failure>")) << run.log;
+    }
+    EXPECT_FALSE(fs::exists(Local("inside.txt")));
+    EXPECT_FALSE(fs::exists(Local("copy/inside.txt")));
+    EXPECT_FALSE(fs::exists(Site("mnt/up.txt")));
   }
-  EXPECT_FALSE(fs::exists(Local("inside.txt")));
-  EXPECT_FALSE(fs::exists(Local("copy/inside.txt")));
-  EXPECT_FALSE(fs::exists(Site("mnt/up.txt")));
 }
 
 }  // namespace

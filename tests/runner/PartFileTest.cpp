@@ -81,22 +81,25 @@ TEST_F(PartFiles, AFileArrivesWholeUnderItsNameAndAStalePartFileIsReplaced) {
 }
 
 // A name of 255 bytes, the system's limit, leaves no room for the suffix: its part file is
-// named with as much of it as fits, and the file still arrives under its full name.
-TEST_F(PartFiles, ANameAtTheSystemsLimitStillArrives) {
+// named with as much of it as fits, and the file still arrives under its full name. The
+// shortened name may be a file of its own (here the part name of a shorter name): it stays.
+TEST_F(PartFiles, ANameAtTheSystemsLimitArrivesAndLeavesTheShortenedNamesFileAlone) {
   const std::string name = std::string(245, 'n') + "\xC3\xA9" + std::string(4, 'x') + ".bin";
   ASSERT_EQ(name.size(), 255u);
+  const std::string shortened = std::string(245, 'n') + ".filepart";
   for (const bool download : {true, false}) {
     SCOPED_TRACE(download ? "get" : "put");
     const fs::path source = download ? Site("src") / name : Local("src") / name;
     const fs::path target = download ? Local("dst") / name : Site("dst") / name;
     MakeFile(source, "long named");
-    fs::create_directories(target.parent_path());
+    MakeFile(target.parent_path() / shortened, "someone else's");
     const ScriptResult run =
         RunSession({download ? "get \"/src/" + name + "\" " + LocalFolder("") + "dst/"
                              : "put \"" + LocalFolder("") + "src/" + name + "\" /dst/"});
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_EQ(Tree(target.parent_path()),
-              (std::map<std::string, std::string>{{name, "long named"}}));
+    EXPECT_EQ(
+        Tree(target.parent_path()),
+        (std::map<std::string, std::string>{{name, "long named"}, {shortened, "someone else's"}}));
   }
 }
 

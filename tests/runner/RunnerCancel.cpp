@@ -12,7 +12,7 @@ CancelWhenGrown::CancelWhenGrown(fs::path file, std::uintmax_t bytes)
     : watcher_([this, file = std::move(file), bytes] {
         const auto giveUp = Clock::now() + std::chrono::seconds(30);
         std::error_code ec;
-        while (Clock::now() < giveUp) {
+        while (!stop_ && Clock::now() < giveUp) {
           if (fs::exists(file, ec) && fs::file_size(file, ec) >= bytes && !ec &&
               SignalChildRunners(SIGTERM)) {
             sent_ = Clock::now();
@@ -23,10 +23,11 @@ CancelWhenGrown::CancelWhenGrown(fs::path file, std::uintmax_t bytes)
       }) {}
 
 CancelWhenGrown::~CancelWhenGrown() {
-  if (watcher_.joinable()) watcher_.join();
+  Sent();
 }
 
 std::optional<CancelWhenGrown::Clock::time_point> CancelWhenGrown::Sent() {
+  stop_ = true;
   if (watcher_.joinable()) watcher_.join();
   return sent_;
 }

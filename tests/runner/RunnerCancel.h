@@ -2,6 +2,7 @@
 // Cancelling a runner mid-run as the front end does, by SIGTERM, while RunRunnerScript waits for
 // it: a thread watches a file the run writes and signals once the file has grown far enough.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -17,17 +18,19 @@ class CancelWhenGrown {
   using Clock = std::chrono::steady_clock;
 
   // Starts watching `file`; once it holds at least `bytes`, every runner this process started is
-  // sent SIGTERM. Gives up after 30 s.
+  // sent SIGTERM. Gives up after 30 s, or when asked for Sent().
   CancelWhenGrown(std::filesystem::path file, std::uintmax_t bytes);
   ~CancelWhenGrown();
   CancelWhenGrown(const CancelWhenGrown&) = delete;
   CancelWhenGrown& operator=(const CancelWhenGrown&) = delete;
 
-  // Waits for the watcher; when the signal went out, if it did.
+  // Stops watching (the run is over, so the file grows no more); when the signal went out, if it
+  // did.
   std::optional<Clock::time_point> Sent();
 
  private:
   std::optional<Clock::time_point> sent_;  // before the thread that sets it
+  std::atomic<bool> stop_ = false;
   std::thread watcher_;
 };
 

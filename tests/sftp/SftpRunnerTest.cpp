@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <pugixml.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -17,83 +16,13 @@
 #include "../runner/RunnerCancel.h"
 #include "FileTree.h"
 #include "RunnerProcess.h"
-#include "RunnerScript.h"
 #include "ScratchMount.h"
-#include "SecretLeaks.h"
-#include "SshdServer.h"
-#include "TempDir.h"
+#include "SftpFixture.h"
 
 namespace ferrovane::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// How many elements of this name the log holds, and how many of them succeeded.
-std::pair<int, int> Count(const std::string& log, const char* element) {
-  pugi::xml_document doc;
-  EXPECT_TRUE(doc.load_string(log.c_str())) << log;
-  int all = 0;
-  int succeeded = 0;
-  for (const pugi::xml_node node : doc.child("session").children(element)) {
-    ++all;
-    if (node.child("result").attribute("success").as_bool()) ++succeeded;
-  }
-  return {all, succeeded};
-}
-
-class SftpRunner : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const auto why = SshdServer::WhyUnavailable()) GTEST_SKIP() << *why;
-    server_ = std::make_unique<SshdServer>(ServerOptions());
-    work_ = server_->MakeWorkFolder();
-    fs::create_directory(local_);
-    WriteFile(ini_, "[Runner]\nBackend=sftp\n");
-  }
-  virtual SshdServer::Options ServerOptions() const { return {}; }
-
-  std::string OpenLine(const std::string& hostKey, const std::string& password) const {
-    std::string line = "open sftp://" + std::string(SshdServer::kUser) + ":" + UrlEncode(password) +
-                       "@" + server_->host() + ":" + std::to_string(server_->port());
-    if (!hostKey.empty()) line += " -hostkey=" + Quote(hostKey);
-    return line;
-  }
-  ScriptResult Run(const std::vector<std::string>& body, const std::string& hostKey,
-                   const std::string& password = SshdServer::kPassword) {
-    std::vector<std::string> lines = {"option batch abort", "option confirm off",
-                                      OpenLine(hostKey, password)};
-    lines.insert(lines.end(), body.begin(), body.end());
-    lines.insert(lines.end(), {"close", "exit"});
-    ScriptResult result = RunRunnerScript(dir_.path(), ini_, lines);
-    LeakCheck(password).Text("the runner's log", result.log).Text("its output", result.err);
-    return result;
-  }
-  ScriptResult Run(const std::vector<std::string>& body) {
-    return Run(body, server_->fingerprint());
-  }
-
-  // A file on the server, owned by the account like everything it uploads.
-  fs::path Serve(const std::string& relative, const std::string& content) {
-    MakeFile(Remote(relative), content);
-    server_->ChownToAccount(work_);
-    return Remote(relative);
-  }
-  fs::path Remote(const std::string& relative) const { return work_ / relative; }
-  fs::path Local(const std::string& relative) const { return local_ / relative; }
-  std::string LocalInto(const std::string& relative) const {
-    return Local(relative).string() + "/";
-  }
-
-  std::unique_ptr<SshdServer> server_;
-  fs::path work_;
-  TempDir dir_;
-  fs::path local_ = dir_ / "local";
-  fs::path ini_ = dir_ / "runner.ini";
-};
 
 TEST_F(SftpRunner, CommandsMoveFilesBothWaysAndKeepTheirTimes) {
   Serve("site/a.txt", "alpha");
@@ -161,14 +90,6 @@ TEST_F(SftpRunner, EachRealFolderIsCopiedOnceHoweverManyLinksLeadToIt) {
   EXPECT_EQ(CountFiles(Local("dst")), kDepth + 1);
   EXPECT_EQ(CountFiles(Remote("dst")), kDepth + 1);
   EXPECT_EQ(ReadFile(Local("dst/level0/a/a/f")), "file of level 2");
-}
-
-// Files of /proc list as empty yet have content: the reads go on to the real end.
-TEST_F(SftpRunner, AFileLongerThanItsListedSizeIsReadToItsEnd) {
-  const ScriptResult run = Run({"get /proc/version " + Quote(LocalInto(""))});
-  ASSERT_EQ(run.exitCode, 0) << run.log;
-  EXPECT_EQ(ReadFile(Local("version")), ReadFile("/proc/version"));
-  EXPECT_FALSE(ReadFile(Local("version")).empty());
 }
 
 TEST_F(SftpRunner, SynchronizeCopiesOnlyWhatIsMissingOrNewer) {

@@ -76,4 +76,17 @@ void ScratchMount::SetReadOnly(bool readOnly) {
   }
 }
 
+BindMount::BindMount(const fs::path& source, fs::path folder) : folder_(std::move(folder)) {
+  if (const auto why = ScratchMount::WhyUnavailable()) throw std::runtime_error(*why);
+  fs::create_directories(folder_);
+  if (::mount(source.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    throw std::runtime_error(
+        Reason(("cannot bind " + source.string() + " at " + folder_.string()).c_str()));
+  }
+}
+
+BindMount::~BindMount() {
+  ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
 }  // namespace ferrovane::test

@@ -1,8 +1,8 @@
 #pragma once
-// Small file systems for fault tests: a disk that fills up, a folder that turns read-only. They are
-// mounted in a mount namespace of this test process alone (the programs it starts share it), so
-// nothing shows outside and nothing outlives the process. Mounting needs the right to (root);
-// without it the tests that need one skip.
+// Small file systems for fault tests: a disk that fills up, a folder that turns read-only, a folder
+// seen at a second place (a bind mount). They are mounted in a mount namespace of this test process
+// alone (the programs it starts share it), so nothing shows outside and nothing outlives the
+// process. Mounting needs the right to (root); without it the tests that need one skip.
 
 #include <cstddef>
 #include <filesystem>
@@ -32,6 +32,19 @@ class ScratchMount {
  private:
   std::filesystem::path folder_;
   std::filesystem::path filler_;
+};
+
+// `source`, a folder, seen also at `folder` (created), on the same file system; unmounted again at
+// destruction. Needs ScratchMount::WhyUnavailable() to be empty.
+class BindMount {
+ public:
+  BindMount(const std::filesystem::path& source, std::filesystem::path folder);
+  ~BindMount();
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+
+ private:
+  std::filesystem::path folder_;
 };
 
 }  // namespace ferrovane::test

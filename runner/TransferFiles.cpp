@@ -1,0 +1,89 @@
+#include "runner/TransferFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "runner/RunnerError.h"
+#include "runner/SystemFiles.h"
+
+namespace ferrovane::runner {
+namespace {
+
+constexpr std::string_view kSuffix = ".filepart";
+constexpr std::size_t kLongestName = 255;  // bytes of one path part, as Linux and most servers
+constexpr unsigned kShortenedAttempts = 100;
+
+// The last part of `name`, where it starts.
+std::size_t BaseStart(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+bool NeedsShortening(const std::string& name) {
+  return name.size() - BaseStart(name) + kSuffix.size() > kLongestName;
+}
+
+// As much of a long name as fits with `mark` and the suffix, cut before a character rather than
+// inside one.
+std::string ShortenedPartName(const std::string& name, unsigned attempt) {
+  const std::string mark = attempt == 0 ? std::string() : "~" + std::to_string(attempt);
+  const std::size_t base = BaseStart(name);
+  std::size_t keep = kLongestName - kSuffix.size() - mark.size();
+  while (keep > 0 && (static_cast<unsigned char>(name[base + keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, base + keep) + mark + std::string(kSuffix);
+}
+
+}  // namespace
+
+void RequireRegularSource(mode_t mode, const std::string& shown) {
+  if (!S_ISREG(mode)) throw RunnerError({"Can't open '" + shown + "'.", "Not a regular file."});
+}
+
+int OpenLocalSource(const std::filesystem::path& file, struct stat& st) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    throw RunnerError({"Can't open '" + file.string() + "'.", ErrorText(error)});
+  }
+  try {
+    RequireRegularSource(st.st_mode, file.string());
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  return fd;
+}
+
+void RequireReplaceable(mode_t mode, const std::string& shown) {
+  if (S_ISDIR(mode)) throw RunnerError({"Can't create file '" + shown + "'.", ErrorText(EISDIR)});
+  if (!S_ISREG(mode)) {
+    throw RunnerError({"Can't create file '" + shown + "'.", "Not a regular file."});
+  }
+}
+
+std::string PartFileName(const std::string& name) {
+  return NeedsShortening(name) ? ShortenedPartName(name, 0) : name + std::string(kSuffix);
+}
+
+std::optional<std::string> CreatePartFile(
+    const std::string& name, const std::function<void(const std::string&)>& removeStale,
+    const std::function<bool(const std::string&)>& createExclusively) {
+  if (!NeedsShortening(name)) {
+    const std::string part = PartFileName(name);
+    removeStale(part);
+    if (createExclusively(part)) return part;
+    return std::nullopt;
+  }
+  for (unsigned attempt = 0; attempt < kShortenedAttempts; ++attempt) {
+    std::string part = ShortenedPartName(name, attempt);
+    if (createExclusively(part)) return part;
+  }
+  return std::nullopt;
+}
+
+}  // namespace ferrovane::runner

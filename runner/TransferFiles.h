@@ -1,0 +1,43 @@
+#pragma once
+// What both backends check and do around a file they move: only regular files are read or
+// replaced, and the part file a file is written under is taken fresh.
+//
+// NAME.filepart belongs to NAME's transfer: one an earlier run left is removed and made anew. A
+// name too long for the suffix gets a shortened part name, and that may be a file of its own (the
+// part name of a shorter NAME, or a file its owner named so): nothing under a shortened name is
+// removed; the first of a few that is free is taken.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ferrovane::runner {
+
+// Throws unless `mode` (st_mode's type bits) is a regular file's: a pipe blocks its reader and a
+// device may never end. `shown` names the source in the message.
+void RequireRegularSource(mode_t mode, const std::string& shown);
+
+// Opens a file of this machine to be sent and tells its attributes; throws unless it is a regular
+// file. Opened without waiting, which a pipe would do for a writer.
+int OpenLocalSource(const std::filesystem::path& file, struct stat& st);
+
+// Throws unless `mode`, of what holds a target's name, is a regular file's: a folder or a
+// device, pipe or socket is nothing to replace (think of /dev/null).
+void RequireReplaceable(mode_t mode, const std::string& shown);
+
+// The name a file is written under until it is complete.
+std::string PartFileName(const std::string& name);
+
+// Makes the part file of `name` (a path, or a last part) and returns its name, or nothing when
+// every name tried was taken. `removeStale` takes away whatever holds NAME.filepart;
+// `createExclusively` makes a new file of the name it is given, false when the name is taken
+// (other failures throw).
+std::optional<std::string> CreatePartFile(
+    const std::string& name, const std::function<void(const std::string&)>& removeStale,
+    const std::function<bool(const std::string&)>& createExclusively);
+
+}  // namespace ferrovane::runner
