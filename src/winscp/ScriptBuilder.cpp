@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
-#include "config/TypedInteger.h"
+#include "platform/TypedInteger.h"
 #include "platform/LocalPath.h"
 #include "platform/OwnFiles.h"
 #include "platform/OwnerOnlyFile.h"
@@ -98,7 +98,7 @@ std::string RefusedConnectionSetting(const ScriptSettings& s) {
   if (!hostOk) return "the host name setting is not a valid host name";
   // The settings window accepts a port as the user typed it (" 22", "+22"); the URL gets its
   // plain number.
-  if (!ParsePortNumber(s.port)) return "the port setting is not a valid port number";
+  if (!platform::ParsePortNumber(s.port)) return "the port setting is not a valid port number";
   if (!IsAcceptablePathValue(s.hostkey)) return "the host key setting cannot go into a script";
   return {};
 }
@@ -188,7 +188,7 @@ class Script {
     Add("option batch abort");
     Add("option confirm off");
     Add("open sftp://" + EncodeUserInfo(settings_.usrname) + ":" + EncodeUserInfo(settings_.pw) +
-        "@" + settings_.host + ":" + std::to_string(*ParsePortNumber(settings_.port)) +
+        "@" + settings_.host + ":" + std::to_string(*platform::ParsePortNumber(settings_.port)) +
         " -hostkey=" + Quoted(settings_.hostkey));
   }
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "config/SettingsRows.h"
-#include "config/TypedInteger.h"
+#include "platform/TypedInteger.h"
 #include "config/WinSCPLocation.h"
 #include "platform/LocalPath.h"
 #include "platform/Wipe.h"
@@ -229,7 +229,7 @@ void Tsettingsfrm::Button2Click() {
   const int row = ConnRowOfPrompt(Label2->text().toStdString());
   if (row == 0) return;
   const QString typed = Edit1->text();
-  if (row == kPortRow && !ParseTypedInt32(typed.toStdString())) {
+  if (row == kPortRow && !platform::ParseTypedInt32(typed.toStdString())) {
     FModal.ShowMessage("only numbers accepted");
     Edit1->clear();
     return;

@@ -12,7 +12,7 @@
 
 #include "TempDir.h"
 #include "config/SettingsRows.h"
-#include "config/TypedInteger.h"
+#include "platform/TypedInteger.h"
 #include "config/WinSCPLocation.h"
 #include "platform/Registry.h"
 
@@ -52,8 +52,8 @@ TEST(TypedIntegerTest, AcceptsWhatAUserTypesAsA32BitNumberAndNothingElse) {
       {"22 -passive", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ParseTypedInt32(c.text), c.typed) << "'" << c.text << "'";
-    EXPECT_EQ(ParsePortNumber(c.text), c.port) << "'" << c.text << "'";
+    EXPECT_EQ(platform::ParseTypedInt32(c.text), c.typed) << "'" << c.text << "'";
+    EXPECT_EQ(platform::ParsePortNumber(c.text), c.port) << "'" << c.text << "'";
   }
 }
 

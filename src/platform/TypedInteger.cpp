@@ -1,8 +1,8 @@
-#include "config/TypedInteger.h"
+#include "platform/TypedInteger.h"
 
 #include <charconv>
 
-namespace ferrovane {
+namespace ferrovane::platform {
 
 std::optional<std::int32_t> ParseTypedInt32(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -29,4 +29,4 @@ std::optional<int> ParsePortNumber(std::string_view text) {
   return *value;
 }
 
-}  // namespace ferrovane
+}  // namespace ferrovane::platform
