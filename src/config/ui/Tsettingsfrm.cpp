@@ -11,11 +11,7 @@
 #include <algorithm>
 
 #include "config/SettingsRows.h"
-#include "platform/TypedInteger.h"
-#include "config/WinSCPLocation.h"
-#include "platform/LocalPath.h"
-#include "platform/Wipe.h"
-#include "winscp/ScriptRun.h"
+#include "shell/SettingsCommands.h"
 
 namespace ferrovane {
 namespace {
@@ -112,7 +108,7 @@ QTableWidget* MakeGrid(QWidget* parent, QRect geometry, const char* heading0, co
 }  // namespace
 
 Tsettingsfrm::Tsettingsfrm(Modal& modal, const std::string& settingsFile, QWidget* parent)
-    : QDialog(parent), FModal(modal) {
+    : QDialog(parent) {
   setWindowTitle(QStringLiteral("Ferrovane - Settings"));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
   setFixedSize(878, 642);
@@ -152,7 +148,7 @@ Tsettingsfrm::Tsettingsfrm(Modal& modal, const std::string& settingsFile, QWidge
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
 
-  FormCreate(settingsFile);
+  FCommands = std::make_unique<SettingsCommands>(*this, modal, settingsFile);
 
   // "&Change" and "Find/Change" act on the first value row until the user picks another.
   StringGrid1->setCurrentCell(1, 1);
@@ -164,33 +160,12 @@ Tsettingsfrm::Tsettingsfrm(Modal& modal, const std::string& settingsFile, QWidge
 
 Tsettingsfrm::~Tsettingsfrm() = default;
 
-void Tsettingsfrm::FormCreate(const std::string& settingsFile) {
-  // Without a settings file the store is empty and every value reads as empty text.
-  MyXML = std::make_unique<TXMLConfig>(settingsFile);
-  for (std::size_t i = 0; i < kConnRows.size(); ++i) {
-    const int row = static_cast<int>(i) + 1;
-    SetCell(StringGrid1, row, Q(MyXML->ReadString(kConnSection, kConnRows[i].key, "")),
-            row == kPasswordRow);
-  }
-  for (std::size_t i = 0; i < kLocalRows.size(); ++i) {
-    SetCell(StringGrid2, static_cast<int>(i) + 1,
-            Q(MyXML->ReadString(kLocalSection, kLocalRows[i].key, "")));
-  }
-  Label2->hide();
-  Button2->hide();
-  Edit1->clear();
-  Edit1->hide();
+void Tsettingsfrm::SetCell(Grid grid, int row, const std::string& shown) {
+  GridOf(grid)->item(row, 1)->setText(QString::fromStdString(shown));
 }
 
-void Tsettingsfrm::SetCell(QTableWidget* grid, int row, const QString& value, bool masked) {
-  QTableWidgetItem* item = grid->item(row, 1);
-  item->setData(Qt::UserRole, value);
-  item->setText(masked ? Q(PasswordMask(value.toStdString())) : value);
-}
-
-QString Tsettingsfrm::CellValue(const QTableWidget* grid, int row) {
-  const QTableWidgetItem* item = grid->item(row, 1);
-  return item ? item->data(Qt::UserRole).toString() : QString();
+QString Tsettingsfrm::CellValue(const QTableWidget* grid, int row) const {
+  return Q(FCommands->CellValue(grid == StringGrid1 ? Grid::Connection : Grid::Local, row));
 }
 
 bool Tsettingsfrm::IsCellSelected(const QTableWidget* grid, int col, int row) {
@@ -209,96 +184,60 @@ bool Tsettingsfrm::IsCellSelected(const QTableWidget* grid, int col, int row) {
   return left <= col && col <= right && top <= row && row <= bottom;
 }
 
-void Tsettingsfrm::Button1Click() {
-  for (int row = 1; row <= static_cast<int>(kConnRows.size()); ++row) {
-    if (!IsCellSelected(StringGrid1, 1, row)) continue;
-    const ConnRow& r = kConnRows[static_cast<std::size_t>(row - 1)];
-    Label2->setText(QString::fromUtf8(r.prompt));
-    Label2->adjustSize();
-    Label2->show();
-    Edit1->setEchoMode(row == kPasswordRow ? QLineEdit::Password : QLineEdit::Normal);
-    const QString value = CellValue(StringGrid1, row);
-    Edit1->setText(value.isEmpty() ? QString::fromUtf8(r.emptyEditText) : value);
-    Edit1->show();
-    Button2->setText(QStringLiteral("Save"));
-    Button2->show();
+std::optional<std::pair<int, int>> Tsettingsfrm::SelectedRows(Grid grid) const {
+  const QTableWidget* table = GridOf(grid);
+  std::optional<std::pair<int, int>> rows;
+  for (int row = 1; row < table->rowCount(); ++row) {
+    if (!IsCellSelected(table, 1, row)) continue;
+    if (!rows) rows.emplace(row, row);
+    rows->second = row;
   }
+  return rows;
 }
 
-void Tsettingsfrm::Button2Click() {
-  const int row = ConnRowOfPrompt(Label2->text().toStdString());
-  if (row == 0) return;
-  const QString typed = Edit1->text();
-  if (row == kPortRow && !platform::ParseTypedInt32(typed.toStdString())) {
-    FModal.ShowMessage("only numbers accepted");
-    Edit1->clear();
-    return;
-  }
-  SetCell(StringGrid1, row, typed, row == kPasswordRow);
+void Tsettingsfrm::OpenEdit(const std::string& prompt, const std::string& text, bool masked) {
+  Label2->setText(Q(prompt));
+  Label2->adjustSize();
+  Label2->show();
+  Edit1->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+  Edit1->setText(Q(text));
+  Edit1->show();
+  Button2->setText(QStringLiteral("Save"));
+  Button2->show();
+}
+
+std::string Tsettingsfrm::EditText() const {
+  return Edit1->text().toStdString();
+}
+
+void Tsettingsfrm::ClearEdit() {
+  Edit1->clear();
+}
+
+void Tsettingsfrm::CloseEdit() {
   Label2->hide();
   Edit1->hide();
   Button2->hide();
-  // The edit box held a password: leave no copy of it there.
+  // The edit box may have held a password: leave no copy of it there.
   Edit1->clear();
   Edit1->setEchoMode(QLineEdit::Normal);
-  std::string text = typed.toStdString();
-  std::string value = TrimValue(text);
-  MyXML->WriteString(kConnSection, kConnRows[static_cast<std::size_t>(row - 1)].key, value);
-  // For the password row both are its clear text.
-  platform::WipeString(text);
-  platform::WipeString(value);
+}
+
+void Tsettingsfrm::Button1Click() {
+  FCommands->Button1Click();
+}
+
+void Tsettingsfrm::Button2Click() {
+  FCommands->Button2Click();
 }
 
 void Tsettingsfrm::Button3Click() {
-  MyXML->Save();
+  FCommands->Button3Click();
   done(QDialog::Accepted);
 }
 
 void Tsettingsfrm::Button4Click() {
-  // One path shared by the browsers of this click: each starts where the previous one ended.
-  std::string path;
-  const auto pick = [&](const char* title) -> bool {
-    const auto chosen = FModal.PickFolder(title, path);
-    if (!chosen) return false;
-    path = *chosen;
-    return true;
-  };
-  const auto store = [&](int row, const std::string& value) {
-    SetCell(StringGrid2, row, Q(value));
-    MyXML->WriteString(kLocalSection, kLocalRows[static_cast<std::size_t>(row - 1)].key, value);
-  };
-
-  if (IsCellSelected(StringGrid2, 1, 1)) {
-    if (const auto exe = FindWinSCPExe()) {
-      store(1, *exe);
-    } else {
-      SetCell(StringGrid2, 1, QStringLiteral("Error: WinSCP.exe not found"));
-    }
-  }
-  // A picked file that is not the one the row asks for is told, and the store keeps its value.
-  const auto pickNamed = [&](int row, const char* title, bool (*names)(std::string_view),
-                             const char* refusal, const char* cellText) {
-    if (!IsCellSelected(StringGrid2, 1, row) || !pick(title)) return;
-    if (names(path)) {
-      store(row, path);
-    } else {
-      FModal.ShowMessage(refusal);
-      SetCell(StringGrid2, row, QString::fromUtf8(cellText));
-    }
-  };
-  pickNamed(2, "Look for WinSCP.ini", NamesWinSCPIni, "WinSCP.ini is not selected", "WinSCP.ini ?");
-  pickNamed(3, "Look for WinSCP.log", NamesWinSCPLog, "WinSCP.log is not selected", "WinSCP.log ?");
-  if (IsCellSelected(StringGrid2, 1, 4) && pick("Determine script folder")) {
-    const std::string previous = MyXML->ReadString(kLocalSection, kLocalRows[3].key, "");
-    const std::string chosen = WithOneSeparator(path, platform::kNativeSeparator);
-    store(4, chosen);
-    // Start-up looks for scripts left by a cut-off run only in the folder in use; once another is
-    // chosen, a password left in the old one would never be removed.
-    if (!previous.empty() && previous != chosen) RemoveStaleScripts(previous);
-  }
-  if (IsCellSelected(StringGrid2, 1, 5) && pick("Determine root folder")) {
-    store(5, WithOneSeparator(path, platform::kNativeSeparator));
-  }
+  FCommands->Button4Click();
 }
 
 }  // namespace ferrovane

@@ -1,15 +1,15 @@
 #pragma once
 // The settings window: connection data (upper grid, edited row by row through a prompt and an
-// edit box) and the local paths of the runner (lower grid, filled by "Find/Change"). It keeps a
-// store of its own on the settings file; only "C&lose" writes it. Shown modally, any number of
-// times: grids, store and an edit left open persist between openings.
+// edit box) and the local paths of the runner (lower grid, filled by "Find/Change"). Shown
+// modally, any number of times: grids, store and an edit left open persist between openings.
+// What its buttons do is SettingsCommands'; this class is its Qt view.
 
 #include <QDialog>
 #include <memory>
 #include <string>
 
-#include "config/TXMLConfig.h"
 #include "modal/Modal.h"
+#include "shell/SettingsView.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,7 +18,9 @@ class QTableWidget;
 
 namespace ferrovane {
 
-class Tsettingsfrm : public QDialog {
+class SettingsCommands;
+
+class Tsettingsfrm : public QDialog, public SettingsView {
   Q_OBJECT
  public:
   // Opens the window's store on `settingsFile` (throws ConfigFileError for a malformed file).
@@ -28,7 +30,7 @@ class Tsettingsfrm : public QDialog {
   // True when cell (col, row) lies inside the grid's selection rectangle.
   static bool IsCellSelected(const QTableWidget* grid, int col, int row);
   // The clear value of a grid's cell (1, row); the password cell displays a mask instead.
-  static QString CellValue(const QTableWidget* grid, int row);
+  QString CellValue(const QTableWidget* grid, int row) const;
 
   QLabel* Label1;
   QTableWidget* StringGrid1;
@@ -46,12 +48,20 @@ class Tsettingsfrm : public QDialog {
   void Button3Click();
   void Button4Click();
 
- private:
-  void FormCreate(const std::string& settingsFile);
-  void SetCell(QTableWidget* grid, int row, const QString& value, bool masked = false);
+  // SettingsView
+  void SetCell(Grid grid, int row, const std::string& shown) override;
+  std::optional<std::pair<int, int>> SelectedRows(Grid grid) const override;
+  void OpenEdit(const std::string& prompt, const std::string& text, bool masked) override;
+  std::string EditText() const override;
+  void ClearEdit() override;
+  void CloseEdit() override;
 
-  Modal& FModal;
-  std::unique_ptr<TXMLConfig> MyXML;
+ private:
+  QTableWidget* GridOf(Grid grid) const {
+    return grid == Grid::Connection ? StringGrid1 : StringGrid2;
+  }
+
+  std::unique_ptr<SettingsCommands> FCommands;
 };
 
 }  // namespace ferrovane
