@@ -6,10 +6,8 @@
 #include <QPlainTextEdit>
 #include <QTreeView>
 #include <algorithm>
-#include <filesystem>
 
 #include "platform/DirectoryChanges.h"
-#include "platform/LocalPath.h"
 #include "shell/ReportFileChange.h"
 #include "shell/TForm1.h"
 #include "transfer/TransferTexts.h"

@@ -82,8 +82,8 @@ platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& 
       std::filesystem::remove(path, ec);
     }
   } removeScript{platform::LocalPath(paths.ScriptFolder + scriptName)};
-  platform::ProcessOutcome refused;
   if (std::optional<std::string> refusal = RunnerPathsRefusal(paths)) {
+    platform::ProcessOutcome refused;
     refused.refusal = std::move(*refusal);
     return refused;
   }
