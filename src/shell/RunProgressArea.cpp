@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -14,26 +13,6 @@ constexpr int kFiguresWidth = 110;
 constexpr int kElapsedWidth = 40;
 
 }  // namespace
-
-QString TallyText(const TransferTally& tally) {
-  const QString files =
-      tally.files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(tally.files);
-  const QString bytes = tally.bytes < 1000
-                            ? QStringLiteral("%1 bytes").arg(tally.bytes)
-                            : QLocale::c().formattedDataSize(static_cast<qint64>(tally.bytes), 1,
-                                                             QLocale::DataSizeSIFormat);
-  return files + QStringLiteral(", ") + bytes;
-}
-
-QString ElapsedTimeText(qint64 milliseconds) {
-  const qint64 seconds = milliseconds / 1000;
-  const qint64 h = seconds / 3600;
-  const qint64 m = seconds / 60 % 60;
-  const qint64 s = seconds % 60;
-  const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-  return h > 0 ? QStringLiteral("%1:%2:%3").arg(h).arg(two(m), two(s))
-               : QStringLiteral("%1:%2").arg(m).arg(two(s));
-}
 
 RunProgressArea::RunProgressArea(QWidget* parent) : QWidget(parent) {
   setObjectName("RunProgress");
@@ -71,14 +50,14 @@ void RunProgressArea::Begin(const std::string& logPath) {
   FCancelRequested = false;
   FCancel->setEnabled(true);
   FClock.start();
-  FFigures->setText(TallyText({}));
-  FElapsed->setText(ElapsedTimeText(0));
+  FFigures->setText(QString::fromStdString(TallyText({})));
+  FElapsed->setText(QString::fromStdString(ElapsedTimeText(0)));
 }
 
 void RunProgressArea::Refresh() {
   if (!FLog) return;
-  if (!FCancelRequested) FFigures->setText(TallyText(FLog->Poll()));
-  FElapsed->setText(ElapsedTimeText(FClock.elapsed()));
+  if (!FCancelRequested) FFigures->setText(QString::fromStdString(TallyText(FLog->Poll())));
+  FElapsed->setText(QString::fromStdString(ElapsedTimeText(FClock.elapsed())));
 }
 
 void RunProgressArea::End() {

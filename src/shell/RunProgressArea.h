@@ -45,9 +45,4 @@ class RunProgressArea : public QWidget {
   bool FCancelRequested = false;
 };
 
-// "1 file, 512 bytes", "12 files, 3.4 MB": decimal units, as file managers show sizes.
-QString TallyText(const TransferTally& tally);
-// "0:07", "12:34", "1:02:03".
-QString ElapsedTimeText(qint64 milliseconds);
-
 }  // namespace ferrovane

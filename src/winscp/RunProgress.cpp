@@ -1,6 +1,9 @@
 #include "winscp/RunProgress.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -23,6 +26,32 @@ std::string_view TrimLeft(std::string_view line) {
 }
 
 }  // namespace
+
+std::string TallyText(const TransferTally& tally) {
+  std::string text = tally.files == 1 ? "1 file" : std::to_string(tally.files) + " files";
+  text += ", ";
+  if (tally.bytes < 1000) return text + std::to_string(tally.bytes) + " bytes";
+  static constexpr const char* kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+  const double bytes = static_cast<double>(tally.bytes);
+  const int power = std::min(static_cast<int>(std::log10(bytes) / 3), 6);
+  char number[32];
+  std::snprintf(number, sizeof number, "%.1f", bytes / std::pow(1000.0, power));
+  return text + number + " " + kUnits[power - 1];
+}
+
+std::string ElapsedTimeText(std::int64_t milliseconds) {
+  const std::int64_t seconds = milliseconds / 1000;
+  const std::int64_t h = seconds / 3600;
+  char text[32];
+  if (h > 0) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(h),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  }
+  return text;
+}
 
 const TransferTally& LogFollower::Poll() {
   std::error_code ec;

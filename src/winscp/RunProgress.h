@@ -15,6 +15,12 @@ struct TransferTally {
   bool operator==(const TransferTally&) const = default;
 };
 
+// "1 file, 512 bytes", "12 files, 3.4 MB": decimal units with one decimal, as file managers show
+// sizes.
+std::string TallyText(const TransferTally& tally);
+// "0:07", "12:34", "1:02:03".
+std::string ElapsedTimeText(std::int64_t milliseconds);
+
 class LogFollower {
  public:
   explicit LogFollower(std::string path) : path_(std::move(path)) {}

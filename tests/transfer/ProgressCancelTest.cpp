@@ -174,14 +174,5 @@ TEST_F(ProgressCancel, ARunnerKilledMidTransferKeepsTheEarlierFileAndTheNextRunC
   EXPECT_TRUE(PartFiles().empty()) << PartFiles().front();
 }
 
-TEST(RunProgressTexts, FiguresAndTimeReadAsPeopleWriteThem) {
-  EXPECT_EQ(TallyText({}), "0 files, 0 bytes");
-  EXPECT_EQ(TallyText({1, 512}), "1 file, 512 bytes");
-  EXPECT_EQ(TallyText({12, 3400000}), "12 files, 3.4 MB");
-  EXPECT_EQ(ElapsedTimeText(999), "0:00");
-  EXPECT_EQ(ElapsedTimeText(754000), "12:34");
-  EXPECT_EQ(ElapsedTimeText(3723000), "1:02:03");
-}
-
 }  // namespace
 }  // namespace ferrovane::test

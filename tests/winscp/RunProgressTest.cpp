@@ -77,5 +77,16 @@ TEST(LogFollower, CountsEachFinishedTransferAsTheLogGrows) {
   EXPECT_EQ(follower.Poll(), (TransferTally{1, 3}));
 }
 
+TEST(RunProgressTexts, FiguresAndTimeReadAsPeopleWriteThem) {
+  EXPECT_EQ(TallyText({}), "0 files, 0 bytes");
+  EXPECT_EQ(TallyText({1, 512}), "1 file, 512 bytes");
+  EXPECT_EQ(TallyText({2, 1000}), "2 files, 1.0 kB");
+  EXPECT_EQ(TallyText({12, 3400000}), "12 files, 3.4 MB");
+  EXPECT_EQ(TallyText({3, 5'120'000'000}), "3 files, 5.1 GB");
+  EXPECT_EQ(ElapsedTimeText(999), "0:00");
+  EXPECT_EQ(ElapsedTimeText(754000), "12:34");
+  EXPECT_EQ(ElapsedTimeText(3723000), "1:02:03");
+}
+
 }  // namespace
 }  // namespace ferrovane
