@@ -5,35 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/posix/OwnerChecks.h"
+
 namespace ferrovane::platform {
-namespace {
-
-std::string ModeText(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
-
-std::string NotYoursReason(const struct stat& st) {
-  if (st.st_uid == geteuid()) return {};
-  return "it is not owned by you but by user id " + std::to_string(st.st_uid);
-}
-
-}  // namespace
 
 std::string OpenToOthersReason(const std::string& path, bool stickyFolderAllowed) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return {};
-  if (std::string notYours = NotYoursReason(st); !notYours.empty()) return notYours;
   const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(sticky && stickyFolderAllowed)) {
-    return "other users can write to it (mode " + ModeText(st.st_mode) + ")";
-  }
-  return {};
+  const mode_t forbidden = sticky && stickyFolderAllowed ? 0 : S_IWGRP | S_IWOTH;
+  return ForeignOwnerOrModeReason(st, forbidden, "can write to it");
 }
 
 std::string ReadOwnFile(const std::string& path) {
@@ -50,7 +34,7 @@ std::string ReadOwnFile(const std::string& path) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return fail(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return fail("it is not a regular file");
-  if (std::string notYours = NotYoursReason(st); !notYours.empty()) return fail(notYours);
+  if (std::string why = ForeignOwnerOrModeReason(st, 0, ""); !why.empty()) return fail(why);
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];

@@ -7,13 +7,14 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/posix/OwnerChecks.h"
 
 namespace ferrovane::platform {
 namespace {
@@ -43,13 +44,9 @@ void CheckKeyFile(const std::filesystem::path& file, int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0) RefuseKeyFile(file, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) RefuseKeyFile(file, "it is not a regular file");
-  if (st.st_uid != geteuid()) {
-    RefuseKeyFile(file, "it is not owned by you but by user id " + std::to_string(st.st_uid));
-  }
-  if ((st.st_mode & 077) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    RefuseKeyFile(file, std::string("other users have access to it (mode ") + mode + ")");
+  if (const std::string why = ForeignOwnerOrModeReason(st, 077, "have access to it");
+      !why.empty()) {
+    RefuseKeyFile(file, why);
   }
 }
 
