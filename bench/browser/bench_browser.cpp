@@ -1,7 +1,7 @@
 // Times the remote list on a listing of 100,000 entries against floors measured in the same run:
-// edit + parse + fill against a bare pugixml parse of the same file, and each sort through the
-// model against a std::sort of the same rows with the same comparator; the Name column's icon and
-// text of every row against its text alone.
+// edit + parse + fill of the commands' list against a bare pugixml parse of the same file, and
+// each sort of it against a std::sort of the same rows with the same comparator; through the Qt
+// model over it, the Name column's icon and text of every row against its text alone.
 
 #include <QApplication>
 #include <QIcon>
@@ -22,8 +22,9 @@
 #endif
 
 #include "browser/ListingLog.h"
+#include "browser/RemoteList.h"
 #include "browser/SortOrder.h"
-#include "browser/ui/RemoteListModel.h"
+#include "shell/qt/RemoteListModel.h"
 
 namespace fs = std::filesystem;
 using ferrovane::RemoteListModel;
@@ -105,14 +106,14 @@ void Report(const char* name, double value, double baseline, double target) {
 
 void BenchSort(const char* name, const browser::RemoteListing& listing, int column) {
   const std::vector<browser::RemoteEntry>& logOrder = listing.entries;
-  RemoteListModel model;
+  browser::RemoteList list;
   std::vector<double> modelTimes, floorTimes;
   for (int run = 0; run < kRuns; ++run) {
-    model.fill(listing);
-    model.setColumnTag(RemoteListModel::kSizeColumn, browser::kSortKindInteger);
-    modelTimes.push_back(Millis([&] { model.sort(column, Qt::AscendingOrder); }));
+    list.Fill(listing);
+    list.SetColumnTag(browser::RemoteList::kSizeColumn, browser::kSortKindInteger);
+    modelTimes.push_back(Millis([&] { list.Sort(column, false); }));
 
-    const browser::SortKeys keys(logOrder, column, model.columnTag(column));
+    const browser::SortKeys keys(logOrder, column, list.ColumnTag(column));
     std::vector<std::uint32_t> order(logOrder.size());
     std::iota(order.begin(), order.end(), 0u);
     floorTimes.push_back(Millis([&] {
@@ -121,16 +122,16 @@ void BenchSort(const char* name, const browser::RemoteListing& listing, int colu
     }));
     // Both must give the same order of keys, or the figures compare different work.
     if (run > 0) continue;
-    const int tag = model.columnTag(column);
+    const int tag = list.ColumnTag(column);
     for (std::size_t i = 0; i < order.size(); ++i) {
-      const std::string_view a = browser::ColumnText(model.entry(static_cast<int>(i)), column);
+      const std::string_view a = browser::ColumnText(list.Entry(static_cast<int>(i)), column);
       const std::string_view b = browser::ColumnText(logOrder[order[i]], column);
       const bool same =
           tag == browser::kSortKindInteger
               ? browser::SortInteger(a) == browser::SortInteger(b)
               : browser::CompareText(browser::Utf8ToUtf16(a), browser::Utf8ToUtf16(b)) == 0;
       if (!same) {
-        std::fprintf(stderr, "bench %s: the model's order differs from std::sort's\n", name);
+        std::fprintf(stderr, "bench %s: the list's order differs from std::sort's\n", name);
         std::exit(1);
       }
     }
@@ -140,8 +141,9 @@ void BenchSort(const char* name, const browser::RemoteListing& listing, int colu
 
 // What a view asks for each row of the Name column, with and without the row's icon.
 void BenchIcons(const char* name, const browser::RemoteListing& listing) {
-  RemoteListModel model;
-  model.fill(listing);
+  browser::RemoteList list;
+  RemoteListModel model(list);
+  model.Refill([&] { list.Fill(listing); });
   std::vector<double> iconTimes, textTimes;
   long long seen = 0;
   for (int run = 0; run < kRuns; ++run) {
@@ -180,7 +182,7 @@ int main(int argc, char** argv) {
   const std::string bytes = MakeListingLog();
 
   std::vector<double> listTimes, floorTimes;
-  RemoteListModel model;
+  browser::RemoteList list;
   for (int run = 0; run < kRuns; ++run) {
     WriteBytes(log, bytes);
     floorTimes.push_back(Millis([&] {
@@ -192,10 +194,10 @@ int main(int argc, char** argv) {
     }));
     listTimes.push_back(Millis([&] {
       browser::RemoteListing listing = browser::EditAndReadListingLog(log);
-      model.fill(std::move(listing));
+      list.Fill(std::move(listing));
     }));
-    if (model.rowCount() != kEntries + 1) {
-      std::fprintf(stderr, "bench list-100k: %d rows, expected %d\n", model.rowCount(),
+    if (list.RowCount() != kEntries + 1) {
+      std::fprintf(stderr, "bench list-100k: %d rows, expected %d\n", list.RowCount(),
                    kEntries + 1);
       return 1;
     }
@@ -203,7 +205,7 @@ int main(int argc, char** argv) {
   const browser::RemoteListing logOrder = browser::ReadListingLog(log);
   Report("list-100k", Median(listTimes), Median(floorTimes), 3);
   BenchSort("sort-name-100k", logOrder, 0);
-  BenchSort("sort-size-100k", logOrder, RemoteListModel::kSizeColumn);
+  BenchSort("sort-size-100k", logOrder, browser::RemoteList::kSizeColumn);
   BenchIcons("icons-100k", logOrder);
   fs::remove_all(dir);
   return 0;

@@ -1,7 +1,7 @@
 #include "shell/SelfCheck.h"
 
 #include "config/WinSCPLocation.h"
-#include "shell/TForm1.h"
+#include "shell/MainCommands.h"
 
 namespace ferrovane {
 
@@ -37,21 +37,21 @@ std::string TerminalText(std::string_view text) {
   return out;
 }
 
-int RunSelfCheck(TForm1& form, std::ostream& out) {
-  out << "settings: " << form.SettingsFile() << '\n';
+int RunSelfCheck(MainCommands& commands, std::ostream& out) {
+  out << "settings: " << commands.SettingsFile() << '\n';
   const auto runner = FindWinSCPExe();
   out << "runner: " << (runner ? *runner : std::string("not found")) << '\n' << std::flush;
   int status = 1;
-  if (form.SettingsComplete()) {
-    form.RunHandler([&form] { form.ShowRemoteFolder(); });
-    out << "folder: " << TerminalText(form.whereami) << '\n';
-    for (int row = 0; row < form.lv1Model->rowCount(); ++row) {
-      out << "entry: " << TerminalText(form.lv1Model->entry(row).name) << '\n';
+  if (commands.SettingsComplete()) {
+    commands.RunHandler([&commands] { commands.ShowRemoteFolder(); });
+    out << "folder: " << TerminalText(commands.whereami) << '\n';
+    for (int row = 0; row < commands.lv1.RowCount(); ++row) {
+      out << "entry: " << TerminalText(commands.lv1.Entry(row).name) << '\n';
     }
     out << std::flush;
-    if (form.lv1Model->rowCount() > 0) status = 0;
+    if (commands.lv1.RowCount() > 0) status = 0;
   }
-  if (!form.close()) status = 1;
+  if (!commands.Close()) status = 1;
   return status;
 }
 

@@ -9,7 +9,7 @@
 
 namespace ferrovane {
 
-class TForm1;
+class MainCommands;
 
 // A server's name as it may reach a terminal: control characters (C0, DEL and C1) are written as
 // escapes ("\x1b", "\r", "\n", "\t"), and a backslash doubled, so that no name moves the cursor,
@@ -18,8 +18,8 @@ std::string TerminalText(std::string_view text);
 
 // Prints "settings: FILE" and "runner: PATH" (or "runner: not found"); with complete settings
 // lists the home folder and prints "folder: SHOWN" and one "entry: NAME" per row, both as
-// TerminalText. The window is closed afterwards as a user closes it. Returns the exit status: 0
-// when rows were listed.
-int RunSelfCheck(TForm1& form, std::ostream& out);
+// TerminalText. The commands are closed afterwards as a user closes the window. Returns the exit
+// status: 0 when rows were listed.
+int RunSelfCheck(MainCommands& commands, std::ostream& out);
 
 }  // namespace ferrovane

@@ -21,8 +21,8 @@
 #include "TempDir.h"
 #include "WindowLeaks.h"
 #include "browser/ListingLog.h"
-#include "shell/RunProgressArea.h"
-#include "shell/TForm1.h"
+#include "shell/qt/RunProgressArea.h"
+#include "shell/qt/TForm1.h"
 
 namespace ferrovane {
 namespace {
@@ -145,7 +145,7 @@ TEST_P(RemoteBrowserTest, ListsSortsAndOpensFolders) {
   for (int c = 0; c < form->lv1Model->columnCount(); ++c) {
     captions << form->lv1Model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(form->lv1->header()->sectionSize(c), 150);
-    EXPECT_EQ(form->lv1Model->columnTag(c), c == 2 ? 1 : 0) << "column " << c;
+    EXPECT_EQ(form->commands().lv1.ColumnTag(c), c == 2 ? 1 : 0) << "column " << c;
   }
   EXPECT_EQ(captions, QStringList({"Name", "Folder/File", "Size", "Modified", "Permissions"}));
   EXPECT_EQ(Column(*form, 0), kSiteNames);
@@ -154,8 +154,8 @@ TEST_P(RemoteBrowserTest, ListsSortsAndOpensFolders) {
   EXPECT_EQ(Column(*form, 2), QStringList({"-", "-", "10", "9", "-", "0"}));
   EXPECT_EQ(Column(*form, 4)[3], "rw-r--r--");
   const std::string shown = shownPrefix() + "site";
-  EXPECT_EQ(form->whereami, shown);
-  EXPECT_EQ(form->remoteFolder, "/" + shown);
+  EXPECT_EQ(form->commands().whereami, shown);
+  EXPECT_EQ(form->commands().remoteFolder, "/" + shown);
   EXPECT_EQ(form->StatusPanelText(0), "Actual Folder: ");
   EXPECT_EQ(form->StatusPanelText(1).toStdString(), shown);
   EXPECT_FALSE(fs::exists(script("readdir.txt")));
@@ -176,32 +176,32 @@ TEST_P(RemoteBrowserTest, ListsSortsAndOpensFolders) {
   EXPECT_EQ(form->lv1->header()->sortIndicatorSection(), 2);
   EXPECT_EQ(form->lv1->header()->sortIndicatorOrder(), Qt::AscendingOrder);
   for (int row = 0; row + 1 < form->lv1Model->rowCount(); ++row) {
-    EXPECT_LE(form->lv1Compare(row, row + 1), 0) << "row " << row;
+    EXPECT_LE(form->commands().lv1Compare(row, row + 1), 0) << "row " << row;
   }
 
   // The double click builds the path from the listed folder, not from the status bar's text.
-  form->SetStatusPanelText(1, "Connection terminated");
+  form->commands().SetStatusPanelText(1, "Connection terminated");
   DoubleClick(*form, "Alpha");
   EXPECT_TRUE(modal_.messages.empty()) << modal_.messages.front();
   EXPECT_EQ(Column(*form, 0), QStringList({"..", "inner.txt"}));
-  EXPECT_EQ(form->whereami, shown + "/Alpha");
+  EXPECT_EQ(form->commands().whereami, shown + "/Alpha");
   EXPECT_EQ(form->StatusPanelText(1).toStdString(), shown + "/Alpha");
   EXPECT_EQ(form->StatusPanelText(0), "Actual Folder: ");
-  EXPECT_EQ(form->lv1Model->columnTag(2), 1);
+  EXPECT_EQ(form->commands().lv1.ColumnTag(2), 1);
   EXPECT_EQ(modal_.busyEntered, 1);
   EXPECT_FALSE(fs::exists(script("readfldr.txt")));
   EXPECT_FALSE(form->lv1->header()->isSortIndicatorShown());
 
   // The sort state lives on: "Size" clicked again now descends.
   ClickHeader(*form, 2);
-  EXPECT_EQ(form->lv1Model->sortState().SortDescending, 1);
+  EXPECT_EQ(form->commands().lv1.State().SortDescending, 1);
 
   // Enter on ".." goes back up.
   Select(*form, "..");
   QTest::keyClick(form->lv1, Qt::Key_Return);
   EXPECT_EQ(Column(*form, 0), kSiteNames);
-  EXPECT_EQ(form->whereami, shown);
-  EXPECT_EQ(form->remoteFolder, "/" + shown);
+  EXPECT_EQ(form->commands().whereami, shown);
+  EXPECT_EQ(form->commands().remoteFolder, "/" + shown);
 
   // A file, or nothing selected, opens nothing.
   const std::string before = ReadFile(listingLog());
@@ -217,13 +217,13 @@ TEST_P(RemoteBrowserTest, ListsSortsAndOpensFolders) {
   form->lv1->selectionModel()->select(form->lv1Model->index(RowOf(*form, "Alpha"), 0),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
   QTest::keyClick(form->lv1, Qt::Key_Return);
-  EXPECT_EQ(form->whereami, shown + "/beta");
+  EXPECT_EQ(form->commands().whereami, shown + "/beta");
   EXPECT_EQ(Column(*form, 0), QStringList({".."}));
 
   // A double click on ".." goes back up too.
   DoubleClick(*form, "..");
   EXPECT_EQ(Column(*form, 0), kSiteNames);
-  EXPECT_EQ(form->whereami, shown);
+  EXPECT_EQ(form->commands().whereami, shown);
 }
 
 TEST_P(RemoteBrowserTest, BackspaceGoesUpF5ListsAgainCtrlASelectsAll) {
@@ -236,7 +236,7 @@ TEST_P(RemoteBrowserTest, BackspaceGoesUpF5ListsAgainCtrlASelectsAll) {
   form->lv1->setFocus();
   QTest::keyClick(form->lv1, Qt::Key_F5);
   ASSERT_EQ(Column(*form, 0), kSiteNames);
-  EXPECT_EQ(form->whereami, shown);
+  EXPECT_EQ(form->commands().whereami, shown);
 
   // Ctrl+A selects every row.
   QTest::keyClick(form->lv1, Qt::Key_A, Qt::ControlModifier);
@@ -244,18 +244,18 @@ TEST_P(RemoteBrowserTest, BackspaceGoesUpF5ListsAgainCtrlASelectsAll) {
 
   // F5 lists the folder shown, not the home folder, and shows what changed there.
   DoubleClick(*form, "Alpha");
-  ASSERT_EQ(form->whereami, shown + "/Alpha");
+  ASSERT_EQ(form->commands().whereami, shown + "/Alpha");
   WriteFile(siteFolder() / "Alpha" / "new.txt", "new");
   QTest::keyClick(form->lv1, Qt::Key_F5);
   EXPECT_EQ(Column(*form, 0), QStringList({"..", "inner.txt", "new.txt"}));
-  EXPECT_EQ(form->whereami, shown + "/Alpha");
+  EXPECT_EQ(form->commands().whereami, shown + "/Alpha");
 
   // Backspace goes up as ".." does, whatever row is selected.
   Select(*form, "inner.txt");
   QTest::keyClick(form->lv1, Qt::Key_Backspace);
   EXPECT_EQ(Column(*form, 0), kSiteNames);
-  EXPECT_EQ(form->whereami, shown);
-  EXPECT_EQ(form->remoteFolder, "/" + shown);
+  EXPECT_EQ(form->commands().whereami, shown);
+  EXPECT_EQ(form->commands().remoteFolder, "/" + shown);
   EXPECT_TRUE(modal_.messages.empty());
 
   // Rows carry the theme's folder and file icons.
@@ -272,13 +272,13 @@ TEST_P(RemoteBrowserTest, BackspaceGoesUpF5ListsAgainCtrlASelectsAll) {
 TEST_P(RemoteBrowserTest, EscapeEndsAWaitingRunAndTheListStaysAsItWas) {
   MakeSite(siteFolder());
   auto form = open();
-  form->ShowRemoteFolder();
+  form->commands().ShowRemoteFolder();
   ASSERT_EQ(Column(*form, 0), kSiteNames);
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form));
 
   // A runner that would take half a minute.
-  form->WinSCPEx = test::HelperProgram("child");
+  form->commands().WinSCPEx = test::HelperProgram("child");
   test::ScopedEnv slow("FV_CHILD_COMMANDS", "sleep 30000");
   const QSize size = form->size();
   QTimer::singleShot(400, form, [&] {
@@ -294,7 +294,7 @@ TEST_P(RemoteBrowserTest, EscapeEndsAWaitingRunAndTheListStaysAsItWas) {
   EXPECT_FALSE(form->RunProgress1->isVisible());
   EXPECT_EQ(form->size(), size);
   EXPECT_EQ(Column(*form, 0), kSiteNames);
-  EXPECT_EQ(form->whereami, shownPrefix() + "site");
+  EXPECT_EQ(form->commands().whereami, shownPrefix() + "site");
   EXPECT_TRUE(modal_.messages.empty());
   EXPECT_FALSE(fs::exists(script("readfldr.txt")));
 }
@@ -302,12 +302,12 @@ TEST_P(RemoteBrowserTest, EscapeEndsAWaitingRunAndTheListStaysAsItWas) {
 TEST_P(RemoteBrowserTest, WrongPasswordEmptiesTheListAndTellsNoConnection) {
   MakeSite(siteFolder());
   auto form = open("site", "wrong");
-  form->whereami = "before";
-  form->ShowRemoteFolder();
+  form->commands().whereami = "before";
+  form->commands().ShowRemoteFolder();
   EXPECT_EQ(modal_.messages, std::vector<std::string>{kNoConnection});
   EXPECT_EQ(form->lv1Model->columnCount(), 5);
   EXPECT_EQ(form->lv1Model->rowCount(), 0);
-  EXPECT_EQ(form->whereami, "");
+  EXPECT_EQ(form->commands().whereami, "");
   EXPECT_EQ(form->StatusPanelText(0), "Actual Folder: ");
   EXPECT_EQ(form->StatusPanelText(1), "");
   EXPECT_EQ(modal_.busyDepth, 0);
@@ -319,16 +319,16 @@ TEST_P(RemoteBrowserTest, WrongPasswordEmptiesTheListAndTellsNoConnection) {
 TEST_P(RemoteBrowserTest, AFailedRunHasNoListingWhateverStandsAtTheLogsName) {
   MakeSite(siteFolder());
   auto form = open();
-  form->ShowRemoteFolder();
+  form->commands().ShowRemoteFolder();
   ASSERT_EQ(Column(*form, 0), kSiteNames);
   const std::string listed = test::ReadFile(script("logremfldr.xml"));
-  form->WinSCPEx = test::HelperProgram("child");
+  form->commands().WinSCPEx = test::HelperProgram("child");
   test::ScopedEnv failing("FV_CHILD_COMMANDS", "exit 1");
-  form->ShowRemoteFolder();
+  form->commands().ShowRemoteFolder();
   EXPECT_EQ(modal_.messages, std::vector<std::string>{kNoConnection});
   EXPECT_EQ(form->lv1Model->rowCount(), 0);
-  EXPECT_EQ(form->whereami, "");
-  EXPECT_EQ(form->remoteFolder, "");
+  EXPECT_EQ(form->commands().whereami, "");
+  EXPECT_EQ(form->commands().remoteFolder, "");
   EXPECT_EQ(form->StatusPanelText(0), "Actual Folder: ");
   EXPECT_EQ(form->StatusPanelText(1), "");
   EXPECT_EQ(test::ReadFile(script("logremfldr.xml")), listed) << "the runner's to replace";
@@ -337,20 +337,20 @@ TEST_P(RemoteBrowserTest, AFailedRunHasNoListingWhateverStandsAtTheLogsName) {
 TEST_P(RemoteBrowserTest, MissingRunnerLeavesEverythingAsItWas) {
   MakeSite(siteFolder());
   auto form = open();
-  form->ShowRemoteFolder();
+  form->commands().ShowRemoteFolder();
   ASSERT_EQ(Column(*form, 0), kSiteNames);
-  form->WinSCPEx = (fs::path(site_->scriptFolder()) / "no-such-runner").string();
+  form->commands().WinSCPEx = (fs::path(site_->scriptFolder()) / "no-such-runner").string();
   fs::remove_all(siteFolder() / "beta");
-  form->ShowRemoteFolder();
+  form->commands().ShowRemoteFolder();
   Select(*form, "Alpha");
-  form->lv1DblClick();
+  form->commands().lv1DblClick();
   // Each failed start is told once, naming the program and the system's reason.
-  const std::string told = "Cannot start \"" + form->WinSCPEx +
+  const std::string told = "Cannot start \"" + form->commands().WinSCPEx +
                            "\": No such file or directory. Please check WinSCP.exe in Tools -> "
                            "Settings.";
   EXPECT_EQ(modal_.messages, std::vector<std::string>(2, told));
   EXPECT_EQ(Column(*form, 0), kSiteNames);
-  EXPECT_EQ(form->whereami, shownPrefix() + "site");
+  EXPECT_EQ(form->commands().whereami, shownPrefix() + "site");
   EXPECT_EQ(form->StatusPanelText(1).toStdString(), shownPrefix() + "site");
   EXPECT_EQ(modal_.busyDepth, 0);
   EXPECT_FALSE(fs::exists(script("readdir.txt")));
@@ -371,15 +371,15 @@ class RootStartTest : public RemoteBrowserFixture {
 TEST_F(RootStartTest, RootListingThenDoubleClick) {
   MakeSite(site_->root() / "site");
   auto form = open("/");
-  form->ShowRemoteFolder();
+  form->commands().ShowRemoteFolder();
   // Being in the root is no failed connection: nothing is told.
   EXPECT_TRUE(modal_.messages.empty()) << modal_.messages.front();
   EXPECT_EQ(Column(*form, 0), QStringList({"..", "site"}));
-  EXPECT_EQ(form->whereami, "");
-  EXPECT_EQ(form->remoteFolder, "/");
+  EXPECT_EQ(form->commands().whereami, "");
+  EXPECT_EQ(form->commands().remoteFolder, "/");
   DoubleClick(*form, "site");
   EXPECT_EQ(Column(*form, 0), kSiteNames);
-  EXPECT_EQ(form->whereami, "site");
+  EXPECT_EQ(form->commands().whereami, "site");
 }
 
 // A log that is not well-formed XML (a run killed halfway): the error goes to the general
@@ -393,16 +393,16 @@ TEST(FillListViewTest, UnfinishedLogLeavesColumnsAndNoRows) {
   TForm1 form(modal, environment);
   const fs::path log = dir / "logremfldr.xml";
   WriteFile(log, "<?xml version=\"1.0\"?>\r\n<session>\r\n  <ls>\r\n    <files>\r\n");
-  form.whereami = "site";
-  form.remoteFolder = "/site";
+  form.commands().whereami = "site";
+  form.commands().remoteFolder = "/site";
   modal.messages.clear();
-  form.RunHandler([&] { form.FillListView(log.string()); });
+  form.commands().RunHandler([&] { form.commands().FillListView(log.string()); });
   ASSERT_EQ(modal.messages.size(), 1u);
   EXPECT_NE(modal.messages[0].find("logremfldr.xml"), std::string::npos) << modal.messages[0];
   EXPECT_EQ(form.lv1Model->columnCount(), 5);
   EXPECT_EQ(form.lv1Model->rowCount(), 0);
-  EXPECT_EQ(form.whereami, "site");
-  EXPECT_EQ(form.remoteFolder, "/site");
+  EXPECT_EQ(form.commands().whereami, "site");
+  EXPECT_EQ(form.commands().remoteFolder, "/site");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "browser/ui/RemoteListModel.h"
+#include "shell/qt/RemoteListModel.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
-#include <vector>
 
 namespace ferrovane {
 namespace {
@@ -29,48 +28,37 @@ QStringList Column(const RemoteListModel& model, int column) {
   return texts;
 }
 
-TEST(RemoteListModelTest, ColumnsAppearWithTheFirstFillAndFillResetsTags) {
-  RemoteListModel model;
+// The model shows the list's rows and captions, columns only once filled, and keeps the
+// selection on its entries however the list is sorted, by a header click or by the view.
+TEST(RemoteListModelTest, ShowsTheListAndTheSelectionFollowsItsEntries) {
+  browser::RemoteList list;
+  RemoteListModel model(list);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QItemSelectionModel selection(&model);
   EXPECT_EQ(model.columnCount(), 0);
-  model.fill(Rows());
+  model.Refill([&] { list.Fill(Rows()); });
   QStringList captions;
   for (int c = 0; c < model.columnCount(); ++c) {
     captions << model.headerData(c, Qt::Horizontal).toString();
   }
   EXPECT_EQ(captions, QStringList({"Name", "Folder/File", "Size", "Modified", "Permissions"}));
-  EXPECT_EQ(Column(model, 0), QStringList({"..", "b10", "B9", "a", "img"}));
-  EXPECT_EQ(Column(model, 2), QStringList({"-", "10", "9", "0", "-"}));
   EXPECT_EQ(Column(model, 4).last(), "rwx------");
 
-  model.setColumnTag(RemoteListModel::kSizeColumn, browser::kSortKindInteger);
-  model.fill(Rows());
-  for (int c = 0; c < RemoteListModel::kColumnCount; ++c) EXPECT_EQ(model.columnTag(c), 0);
-}
-
-// Whatever column and direction, the rows stand in the order the compare handler defines, and
-// the selection stays on its entries.
-TEST(RemoteListModelTest, SortingFollowsTheCompareHandlerAndKeepsTheSelection) {
-  RemoteListModel model;
-  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-  QItemSelectionModel selection(&model);
-  model.fill(Rows());
-  model.setColumnTag(RemoteListModel::kSizeColumn, browser::kSortKindInteger);
+  list.SetColumnTag(browser::RemoteList::kSizeColumn, browser::kSortKindInteger);
   selection.select(model.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-
   for (const int column : {0, 0, 2, 2, 1, 3, 4, 0}) {
-    model.clickColumn(column);
-    for (int row = 0; row + 1 < model.rowCount(); ++row) {
-      EXPECT_LE(model.compareRows(row, row + 1), 0) << "column " << column << " row " << row;
-    }
+    model.Reorder([&] { list.ClickColumn(column); });
     const QModelIndexList selected = selection.selectedRows();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(model.rowName(selected[0].row()), "B9");
+    EXPECT_EQ(model.rowName(selected[0].row()), "B9") << "column " << column;
   }
-  // Sizes compare as numbers: "9" before "10", folders ("-") with the empty file.
-  model.clickColumn(2);
-  ASSERT_EQ(model.sortState().SortDescending, 0);
-  EXPECT_EQ(Column(model, 2).mid(3), QStringList({"9", "10"}));
+  model.sort(2, Qt::DescendingOrder);
+  EXPECT_EQ(Column(model, 2).first(), "10");
+  EXPECT_EQ(model.rowName(selection.selectedRows().value(0).row()), "B9");
+
+  model.Refill([&] { list.Fill({}); });
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_TRUE(selection.selectedRows().isEmpty());
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ void HostileFixture::ResetCase() {
 std::vector<std::string> HostileFixture::ListedEntryNames() const {
   std::vector<std::string> names;
   for (int row = 0; row < form_->lv1Model->rowCount(); ++row) {
-    names.emplace_back(form_->lv1Model->entry(row).name);
+    names.emplace_back(form_->commands().lv1.Entry(row).name);
   }
   return names;
 }

@@ -131,7 +131,7 @@ class HostileNames : public HostileFixture {
     for (const HostileName& c : cases) fs::create_directories(Remote("site/up") / c.name);
     MakeFile(Local("src/up.txt"), "uploaded");
     OpenThrough(true, true);
-    form_->OpenRemoteFolder("/site/up");
+    form_->commands().OpenRemoteFolder("/site/up");
     ExpectListed(cases);
     for (const HostileName& c : cases) {
       SCOPED_TRACE(c.label);
@@ -182,7 +182,7 @@ TEST_F(HostileNames, CheckPrintsEveryNameWithItsControlCharactersEscaped) {
            "a C1 control character");
   OpenThrough(true, false);
   std::ostringstream out;
-  RunSelfCheck(*form_, out);
+  RunSelfCheck(form_->commands(), out);
   const std::string printed = out.str();
   for (const char c : printed) {
     EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);

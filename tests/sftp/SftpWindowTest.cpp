@@ -21,7 +21,7 @@
 #include "SshdServer.h"
 #include "TempDir.h"
 #include "WindowLeaks.h"
-#include "shell/TForm1.h"
+#include "shell/qt/TForm1.h"
 #include "transfer/TransferTexts.h"
 #include "watch/WatchThread.h"
 
@@ -54,7 +54,6 @@ class SftpWindow : public ::testing::Test {
     environment.settingsFile = (dir_ / "Ferrovane.xml").string();
     environment.osVersion = [] { return platform::OsVersion{2, 10, 0}; };
     form_ = std::make_unique<TForm1>(modal_, environment);
-    Form1 = form_.get();  // not shown: the commands need no visible window
   }
   void TearDown() override {
     if (!form_) return;
@@ -62,7 +61,6 @@ class SftpWindow : public ::testing::Test {
     LeakCheck check(SshdServer::kPassword);
     WindowTexts(check, *form_).Messages(modal_);
     form_.reset();  // closing saves the settings
-    Form1 = nullptr;
     check.Folder(dir_.path());
     check.Text("the printed output", output_->Stop());
   }
@@ -86,7 +84,7 @@ class SftpWindow : public ::testing::Test {
   }
   void Open(const QString& name) {
     Select({name});
-    form_->lv1DblClick();
+    form_->commands().lv1DblClick();
   }
   fs::path Local(const std::string& relative) const { return dir_ / "local" / relative; }
 
@@ -99,7 +97,7 @@ class SftpWindow : public ::testing::Test {
 };
 
 TEST_F(SftpWindow, ListsOpensFoldersAndMovesFilesBothWays) {
-  form_->ShowRemoteFolder();
+  form_->commands().ShowRemoteFolder();
   ASSERT_TRUE(modal_.messages.empty()) << modal_.messages.front();
   EXPECT_EQ(ListedNames(), (QStringList{"..", "Alpha", "a b & c.txt", "beta", "link",
                                         QString::fromUtf8(kNaive), "x*", "xy"}));
@@ -156,7 +154,7 @@ TEST_F(SftpWindow, AServerGoneMidDownloadIsAFailureAndKeepsTheEarlierFile) {
   server_->ChownToAccount(site_.parent_path());
   const fs::path target = Local("") / site_.relative_path() / "big.bin";
   MakeFile(target, "the earlier file");
-  form_->ShowRemoteFolder();
+  form_->commands().ShowRemoteFolder();
   ASSERT_TRUE(modal_.messages.empty()) << modal_.messages.front();
   Select({"big.bin"});
   modal_.paths.push_back({Local("").string()});

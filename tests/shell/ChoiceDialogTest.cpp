@@ -1,4 +1,4 @@
-#include "shell/ChoiceDialog.h"
+#include "shell/qt/ChoiceDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +22,20 @@ TEST(ChoiceDialogTest, EnterEscapeAndCloseBoxGiveTheStandardResults) {
       {"Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }, 6},
       {"Escape", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, 7},
       {"close box", [](QWidget* w) { w->close(); }, 2},
-      {"click second", [](QWidget* w) {
-         static_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();
-       }, 7},
+      {"click second",
+       [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); }, 7},
   };
   for (const Case& c : cases) {
     QStringList shownCaptions;
     test::WhenModalShows([&](QWidget* w) {
       auto* box = static_cast<QMessageBox*>(w);
-      shownCaptions << box->button(QMessageBox::Yes)->text() << box->button(QMessageBox::No)->text();
+      shownCaptions << box->button(QMessageBox::Yes)->text()
+                    << box->button(QMessageBox::No)->text();
       c.act(w);
     });
-    const int result = ShowChoiceDialog("Do you want to upload files or folders?",
-                                        MsgDlgType::Confirmation, {MsgDlgBtn::Yes, MsgDlgBtn::No},
-                                        {"files", "folders"});
+    const int result =
+        ShowChoiceDialog("Do you want to upload files or folders?", MsgDlgType::Confirmation,
+                         {MsgDlgBtn::Yes, MsgDlgBtn::No}, {"files", "folders"});
     EXPECT_EQ(result, c.expected) << c.name;
     EXPECT_EQ(shownCaptions, QStringList({"files", "folders"})) << c.name;
   }
@@ -61,9 +61,9 @@ TEST(ChoiceDialogTest, CaptionsGoToTheButtonsInStandardOrder) {
       }
       box->button(QMessageBox::Cancel)->click();
     });
-    const int result = ShowChoiceDialog("Which folder is the source folder?",
-                                        MsgDlgType::Confirmation,
-                                        {MsgDlgBtn::Cancel, MsgDlgBtn::No, MsgDlgBtn::Yes}, c.captions);
+    const int result =
+        ShowChoiceDialog("Which folder is the source folder?", MsgDlgType::Confirmation,
+                         {MsgDlgBtn::Cancel, MsgDlgBtn::No, MsgDlgBtn::Yes}, c.captions);
     EXPECT_EQ(result, 2);
     ASSERT_EQ(shown.size(), 3);
     for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,6 @@
 // QtModal::PickPaths against Qt's real file dialog on the offscreen platform: a script acts on
 // each modal window as it comes up, clicking in the views and on the buttons as a person would.
-#include "shell/QtModal.h"
+#include "shell/qt/QtModal.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

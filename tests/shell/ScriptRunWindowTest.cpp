@@ -14,7 +14,7 @@
 #include "TempDir.h"
 #include "platform/Process.h"
 #include "shell/ReportFileChange.h"
-#include "shell/TForm1.h"
+#include "shell/qt/TForm1.h"
 #include "watch/WatchThread.h"
 #include "winscp/LogReading.h"
 
@@ -32,12 +32,12 @@ class ScriptRunWindowTest : public ::testing::Test {
                                      TForm1::Environment{(dir_.path() / "absent.xml").string(), [] {
                                                            return platform::OsVersion{2, 10, 0};
                                                          }});
-    modal_.messages.clear();  // the missing settings file's notice
-    Form1 = form_.get();
+    modal_.messages.clear();           // the missing settings file's notice
+    SetChangeReportView(form_.get());  // the pane the watch's lines go to
   }
   void TearDown() override {
+    ForgetChangeReportView(form_.get());
     form_.reset();
-    Form1 = nullptr;
   }
   test::TempDir dir_;
   test::ScriptedModal modal_;
@@ -51,7 +51,7 @@ TEST_F(ScriptRunWindowTest, TimersRunWhileTheRunnerWorks) {
   timer.start(20);
   const std::int32_t result =
       platform::RunAndWait("open", HelperProgram("child"), "sleep 800", "", platform::kShowNormal,
-                           true, TForm1::ServePendingEvents);
+                           true, [this] { form_->ServeEvents(); });
   EXPECT_EQ(result, 0);
   // The wait serves events at least every 100 ms: about 8 times in 800 ms. A loop that is blocked
   // until the end fires the overdue timer once at most.
@@ -70,7 +70,7 @@ TEST_F(ScriptRunWindowTest, WatchLinesReachTheMessagePaneDuringTheWait) {
   const std::int32_t result =
       platform::RunAndWait("open", HelperProgram("watch-touch"), "\"" + watched.string() + "\"", "",
                            platform::kShowNormal, true, [&] {
-                             TForm1::ServePendingEvents();
+                             form_->ServeEvents();
                              seenDuringWait.push_back(form_->Memo1->toPlainText());
                            });
   StopWatch();
@@ -100,25 +100,25 @@ TEST_F(ScriptRunWindowTest, AScriptFolderHoldingAQuoteIsRefusedBeforeTheRun) {
   fs::create_directory(folder);
   const fs::path dump = dir_.path() / "dump.txt";
   test::ScopedEnv dumpTo("FV_CHILD_DUMP", dump.string());
-  form_->WinSCPEx = HelperProgram("child");
-  form_->WinSCPIni = (dir_.path() / "WinSCP.ini").string();
-  form_->ScriptFolder = folder.string() + "/";
+  form_->commands().WinSCPEx = HelperProgram("child");
+  form_->commands().WinSCPIni = (dir_.path() / "WinSCP.ini").string();
+  form_->commands().ScriptFolder = folder.string() + "/";
   test::WriteFile(folder / "readdir.txt", "open sftp://u:secret@h/\r\n");
 
-  const platform::ProcessOutcome outcome = form_->RunScript("readdir.txt", kListingLog);
+  const platform::ProcessOutcome outcome = form_->commands().RunScript("readdir.txt", kListingLog);
 
   EXPECT_FALSE(outcome.started);
   EXPECT_FALSE(fs::exists(dump)) << "the runner was started";
   EXPECT_FALSE(fs::exists(folder / "readdir.txt"));
   EXPECT_EQ(modal_.messages,
-            std::vector<std::string>{"The script folder \"" + form_->ScriptFolder +
+            std::vector<std::string>{"The script folder \"" + form_->commands().ScriptFolder +
                                      "\" cannot be passed to the runner: it holds a double "
                                      "quote. Please choose another one in Tools -> Settings."});
 }
 
 TEST_F(ScriptRunWindowTest, AnUnreadableLogIsShownByTheGeneralErrorReport) {
   const std::string log = (dir_.path() / "missing.xml").string();
-  form_->RunHandler([&] { (void)LogReportsSuccess(log); });
+  form_->commands().RunHandler([&] { (void)LogReportsSuccess(log); });
   ASSERT_EQ(modal_.messages.size(), 1u);
   EXPECT_NE(modal_.messages[0].find("missing.xml"), std::string::npos) << modal_.messages[0];
 }

@@ -1,4 +1,4 @@
-#include "shell/TForm1.h"
+#include "shell/qt/TForm1.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +79,10 @@ TEST_F(TForm1Test, StartWithoutSettingsFileTellsSoAndKeepsEverythingEmpty) {
   form->show();
   EXPECT_EQ(form->centralWidget()->width(), 786);
   for (const auto* field :
-       {&form->whereami, &form->usrname, &form->pw, &form->host, &form->port, &form->hostkey,
-        &form->ScriptFolder, &form->HomeFolder, &form->WinSCPIni, &form->WinSCPEx}) {
+       {&form->commands().whereami, &form->commands().usrname, &form->commands().pw,
+        &form->commands().host, &form->commands().port, &form->commands().hostkey,
+        &form->commands().ScriptFolder, &form->commands().HomeFolder, &form->commands().WinSCPIni,
+        &form->commands().WinSCPEx}) {
     EXPECT_TRUE(field->empty());
   }
   EXPECT_FALSE(fs::exists(file()));
@@ -96,16 +98,16 @@ TEST_F(TForm1Test, CompleteSettingsAreLoadedWithThePasswordTrimmed) {
   writeSettings(kCompleteConnData + kCompleteLocal + R"(<Form Width="900" Height="700"/>)");
   auto form = open();
   EXPECT_TRUE(modal_.messages.empty());
-  EXPECT_EQ(form->usrname, "anna");
-  EXPECT_EQ(form->pw, "pw 1");
-  EXPECT_EQ(form->host, "example.org");
-  EXPECT_EQ(form->port, "2222");
-  EXPECT_EQ(form->hostkey, "ssh-ed25519 255 abc=");
-  EXPECT_EQ(form->ScriptFolder, "/s/");
-  EXPECT_EQ(form->HomeFolder, "site");
-  EXPECT_EQ(form->WinSCPIni, "/w/WinSCP.ini");
-  EXPECT_EQ(form->WinSCPEx, "/w/runner");
-  EXPECT_TRUE(form->whereami.empty());
+  EXPECT_EQ(form->commands().usrname, "anna");
+  EXPECT_EQ(form->commands().pw, "pw 1");
+  EXPECT_EQ(form->commands().host, "example.org");
+  EXPECT_EQ(form->commands().port, "2222");
+  EXPECT_EQ(form->commands().hostkey, "ssh-ed25519 255 abc=");
+  EXPECT_EQ(form->commands().ScriptFolder, "/s/");
+  EXPECT_EQ(form->commands().HomeFolder, "site");
+  EXPECT_EQ(form->commands().WinSCPIni, "/w/WinSCP.ini");
+  EXPECT_EQ(form->commands().WinSCPEx, "/w/runner");
+  EXPECT_TRUE(form->commands().whereami.empty());
   EXPECT_EQ(form->frameGeometry().size(), QSize(900, 700));
 }
 
@@ -134,7 +136,7 @@ TEST_F(TForm1Test, MissingSettingsAreToldOnceAndSizesBelowOneIgnored) {
     writeSettings(c.body);
     auto form = open();
     EXPECT_EQ(modal_.messages, std::vector<std::string>{kMissing}) << c.name;
-    EXPECT_TRUE(form->pw.empty()) << c.name;
+    EXPECT_TRUE(form->commands().pw.empty()) << c.name;
     const QSize design = open()->frameGeometry().size();
     modal_.messages.clear();
     EXPECT_EQ(form->frameGeometry().width(), c.size.width() ? c.size.width() : design.width())
@@ -145,16 +147,16 @@ TEST_F(TForm1Test, MissingSettingsAreToldOnceAndSizesBelowOneIgnored) {
   // The settings that are present are still loaded.
   writeSettings(R"(<ConnData UserName="anna" HostName="h"/>)");
   auto form = open();
-  EXPECT_EQ(form->usrname, "anna");
-  EXPECT_EQ(form->host, "h");
+  EXPECT_EQ(form->commands().usrname, "anna");
+  EXPECT_EQ(form->commands().host, "h");
 }
 
 TEST_F(TForm1Test, NonNumericWidthIsReportedAndTheRestOfStartUpSkipped) {
   writeSettings(kCompleteConnData + kCompleteLocal + R"(<Form Width="wide"/>)");
   auto form = open();
   EXPECT_EQ(modal_.messages, std::vector<std::string>{"'wide' is not a valid integer value"});
-  EXPECT_TRUE(form->usrname.empty());
-  EXPECT_TRUE(form->WinSCPEx.empty());
+  EXPECT_TRUE(form->commands().usrname.empty());
+  EXPECT_TRUE(form->commands().WinSCPEx.empty());
 }
 
 TEST_F(TForm1Test, MalformedFileIsReportedAndNeverOverwritten) {
@@ -164,8 +166,8 @@ TEST_F(TForm1Test, MalformedFileIsReportedAndNeverOverwritten) {
   ASSERT_EQ(modal_.messages.size(), 1u);
   EXPECT_NE(modal_.messages[0].find("is not well-formed XML"), std::string::npos)
       << modal_.messages[0];
-  EXPECT_EQ(form->MyXML, nullptr);
-  EXPECT_TRUE(form->usrname.empty());
+  EXPECT_EQ(form->commands().MyXML, nullptr);
+  EXPECT_TRUE(form->commands().usrname.empty());
   form->close();
   EXPECT_EQ(ReadFile(file()), broken);
   EXPECT_FALSE(fs::exists(file() + ".bak"));
@@ -177,7 +179,7 @@ TEST_F(TForm1Test, UnreadableFileIsReportedAndNotTakenAsMissingSettings) {
   ASSERT_EQ(modal_.messages.size(), 1u);
   EXPECT_EQ(modal_.messages[0].rfind("Cannot read the settings file \"" + file() + "\"", 0), 0u)
       << modal_.messages[0];
-  EXPECT_EQ(form->MyXML, nullptr);
+  EXPECT_EQ(form->commands().MyXML, nullptr);
   form->show();
   form->close();
   EXPECT_FALSE(form->isVisible());
@@ -199,8 +201,8 @@ TEST_F(TForm1Test, FailedSaveAtCloseKeepsTheWindowAndItsStoreAndTheNextCloseRetr
   ASSERT_EQ(modal_.messages.size(), 1u);
   EXPECT_NE(modal_.messages[0].find(settings), std::string::npos) << modal_.messages[0];
   EXPECT_TRUE(form->isVisible());
-  ASSERT_NE(form->MyXML, nullptr);
-  EXPECT_TRUE(form->MyXML->Modified());
+  ASSERT_NE(form->commands().MyXML, nullptr);
+  EXPECT_TRUE(form->commands().MyXML->Modified());
 
   fs::remove(folder);
   fs::create_directory(folder);
@@ -300,8 +302,8 @@ TEST_F(TForm1Test, UnsupportedSystemSaysGoodByeAndOpensNoStore) {
                        Case{{2, 10, 0}, true}}) {
     modal_.messages.clear();
     auto form = open(c.version);
-    EXPECT_EQ(form->EndRequested(), !c.supported) << c.version.major;
-    EXPECT_EQ(form->MyXML == nullptr, !c.supported);
+    EXPECT_EQ(form->commands().EndRequested(), !c.supported) << c.version.major;
+    EXPECT_EQ(form->commands().MyXML == nullptr, !c.supported);
     EXPECT_EQ(modal_.messages.front(),
               c.supported ? kNoFile : "Application requires Windows Vista or newer. Good bye!!");
     EXPECT_EQ(modal_.messages.size(), 1u);
@@ -325,15 +327,15 @@ TEST_F(TForm1Test, CloseKeepsWhatTheSettingsWindowSaved) {
   EXPECT_EQ(saved.ReadString("ConnData", "Password", ""), "new pw");
   EXPECT_EQ(saved.ReadInteger("Form", "Width", 0), form->frameGeometry().width());
   EXPECT_EQ(saved.ReadInteger("Form", "Height", 0), form->frameGeometry().height());
-  EXPECT_EQ(form->usrname, "anna") << "the running window keeps what it read at start";
+  EXPECT_EQ(form->commands().usrname, "anna") << "the running window keeps what it read at start";
   EXPECT_EQ(ReadFile(file()).find("new pw"), std::string::npos);
 }
 
 TEST_F(TForm1Test, AnErrorLeavingAHandlerIsShownAndTheProgramRunsOn) {
   auto form = open();
   modal_.messages.clear();
-  form->RunHandler([] { throw std::runtime_error("Cannot open file \"x\"."); });
-  form->RunHandler([] {});
+  form->commands().RunHandler([] { throw std::runtime_error("Cannot open file \"x\"."); });
+  form->commands().RunHandler([] {});
   EXPECT_EQ(modal_.messages, std::vector<std::string>{"Cannot open file \"x\"."});
   form->Close1->trigger();
   EXPECT_FALSE(form->isVisible());

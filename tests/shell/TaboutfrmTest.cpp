@@ -1,4 +1,4 @@
-#include "shell/Taboutfrm.h"
+#include "shell/qt/Taboutfrm.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ TEST(TaboutfrmTest, ButtonIsCentredAndEveryWayClosesTheWindow) {
   Taboutfrm about;
   EXPECT_EQ(about.windowTitle(), "aboutfrm");
   EXPECT_EQ(about.Closebtn->text(), "&Close");
-  EXPECT_TRUE(about.Label1->text().startsWith("Ferrovane is a demonstration application for WinSCP"));
+  EXPECT_TRUE(
+      about.Label1->text().startsWith("Ferrovane is a demonstration application for WinSCP"));
   EXPECT_EQ(about.Label1->text().count("\r\n"), 3);
 
   const std::function<void(QWidget*)> ways[] = {

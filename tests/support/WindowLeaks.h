@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "SecretLeaks.h"
-#include "shell/TForm1.h"
+#include "shell/qt/TForm1.h"
 
 namespace ferrovane::test {
 

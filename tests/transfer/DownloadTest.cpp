@@ -24,7 +24,7 @@ class Download : public TransferFixture {
   }
   std::string Dl() const { return Local("dl").string(); }
   std::string StoredFolder() const {
-    return form_->MyXML->ReadString("LocalFolders", "DLFolder", "");
+    return form_->commands().MyXML->ReadString("LocalFolders", "DLFolder", "");
   }
 };
 
@@ -145,7 +145,7 @@ TEST_F(Download, SelectionsThatDownloadNothing) {
     if (c.existing) fs::create_directories(Local("dl") / c.existing);
     const auto before = Tree(Local("dl"));
     modal_.messages.clear();
-    form_->SetStatusPanelText(1, "site");
+    form_->commands().SetStatusPanelText(1, "site");
     Select(c.selection);
     modal_.paths.push_back(c.folderAnswer);
     form_->Download1->trigger();

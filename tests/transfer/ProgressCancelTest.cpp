@@ -10,7 +10,7 @@
 
 #include "RunnerProcess.h"
 #include "TransferFixture.h"
-#include "shell/RunProgressArea.h"
+#include "shell/qt/RunProgressArea.h"
 #include "transfer/TransferTexts.h"
 
 namespace ferrovane::test {

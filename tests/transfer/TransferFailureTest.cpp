@@ -132,9 +132,9 @@ TEST_F(TransferFailure, RefusalsTellWhyAndStartNothing) {
     modal_.messages.clear();
     const bool emptyList = c.selection == QStringList{"<empty list>"};
     if (emptyList) {
-      form_->lv1Model->fill({});
+      form_->commands().ClearListView();
     } else {
-      if (form_->lv1Model->rowCount() == 0) form_->ShowRemoteFolder();
+      if (form_->lv1Model->rowCount() == 0) form_->commands().ShowRemoteFolder();
       Select(c.selection);
     }
     Action(c.command)->trigger();
@@ -170,24 +170,24 @@ TEST_F(TransferFailure, FailedRunsReportFailureAndNeverSuccess) {
       {Command::Synchronize, {kSyncRemoteFailure}, {}, kConnectionTerminatedShowAgain},
   };
   Open();
-  const std::string runner = form_->WinSCPEx;
+  const std::string runner = form_->commands().WinSCPEx;
   for (const Fault fault : {Fault::WrongPassword, Fault::RunnerMissing, Fault::RunnerKilled}) {
     for (const auto& c : commands) {
       SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + ", " + Log(c.command));
-      form_->pw = fault == Fault::WrongPassword ? "wrong" : RunnerSite::kPassword;
-      form_->WinSCPEx = fault == Fault::RunnerMissing  ? Local("no-such-runner").string()
-                        : fault == Fault::RunnerKilled ? HelperProgram("child")
-                                                       : runner;
+      form_->commands().pw = fault == Fault::WrongPassword ? "wrong" : RunnerSite::kPassword;
+      form_->commands().WinSCPEx = fault == Fault::RunnerMissing  ? Local("no-such-runner").string()
+                                   : fault == Fault::RunnerKilled ? HelperProgram("child")
+                                                                  : runner;
       ScopedEnv dies("FV_CHILD_COMMANDS", "signal " + std::to_string(SIGKILL));
       // A log of an earlier successful run must not speak for this one.
       WriteFile(Script(Log(c.command)), "<result success=\"true\" />\r\n");
       modal_.messages.clear();
-      form_->SetStatusPanelText(0, "Actual Folder: ");
-      form_->SetStatusPanelText(1, "site");
+      form_->commands().SetStatusPanelText(0, "Actual Folder: ");
+      form_->commands().SetStatusPanelText(1, "site");
       RunWithAnswers(c.command);
       if (fault == Fault::RunnerMissing) {
         std::vector<std::string> told = c.silentMessages;
-        told.push_back("Cannot start \"" + form_->WinSCPEx +
+        told.push_back("Cannot start \"" + form_->commands().WinSCPEx +
                        "\": No such file or directory. Please check WinSCP.exe in Tools -> "
                        "Settings.");
         EXPECT_EQ(modal_.messages, told);
@@ -200,8 +200,8 @@ TEST_F(TransferFailure, FailedRunsReportFailureAndNeverSuccess) {
       ExpectNothingMoved();
     }
   }
-  form_->pw = RunnerSite::kPassword;
-  form_->WinSCPEx = runner;
+  form_->commands().pw = RunnerSite::kPassword;
+  form_->commands().WinSCPEx = runner;
 }
 
 // A script folder the commands cannot write into: each command tells the folder's trouble naming
@@ -212,7 +212,7 @@ TEST_F(TransferFailure, FailedRunsReportFailureAndNeverSuccess) {
 TEST_F(TransferFailure, AScriptFolderThatCannotBeWrittenStopsEachCommandBeforeItsRun) {
   Open();
   const QStringList listed = ListedNames();
-  const std::string scripts = form_->ScriptFolder;
+  const std::string scripts = form_->commands().ScriptFolder;
   const std::string listingLog = ReadFile(Script("logremfldr.xml"));
   struct Case {
     const char* label;
@@ -236,7 +236,7 @@ TEST_F(TransferFailure, AScriptFolderThatCannotBeWrittenStopsEachCommandBeforeIt
     cases.push_back({"no write permission", Local("no-write").string() + "/", "Permission denied"});
   }
   for (const Case& c : cases) {
-    form_->ScriptFolder = c.folder;
+    form_->commands().ScriptFolder = c.folder;
     for (const Command command : {Command::Download, Command::Upload, Command::Synchronize}) {
       SCOPED_TRACE(std::string(c.label) + ", " + Log(command));
       modal_.messages.clear();
@@ -269,7 +269,7 @@ TEST_F(TransferFailure, AScriptFolderThatCannotBeWrittenStopsEachCommandBeforeIt
                 modal_.messages[0].find(c.folder) != std::string::npos)
         << modal_.messages[0];
   }
-  form_->ScriptFolder = scripts;
+  form_->commands().ScriptFolder = scripts;
   if (::geteuid() != 0) fs::permissions(Local("no-write"), fs::perms::owner_all);
 }
 
@@ -294,14 +294,14 @@ TEST_F(TransferFailure, AFullDiskFailsTheDownloadAndKeepsTheEarlierFile) {
 TEST_F(TransferFailure, ASecondCommandDoesNotStartWhileARunWaits) {
   Open();
   const QStringList listed = ListedNames();
-  form_->WinSCPEx = HelperProgram("child");
+  form_->commands().WinSCPEx = HelperProgram("child");
   ScopedEnv slow("FV_CHILD_COMMANDS", "sleep 800 exit 0");
   std::vector<bool> enabledDuringRun;
   bool attempted = false;
   // Acts as soon as the run waits, however long the set-up before it takes.
   QTimer attempt;
   QObject::connect(&attempt, &QTimer::timeout, form_.get(), [&] {
-    if (!form_->ScriptRunActive() || attempted) return;
+    if (!form_->commands().ScriptRunActive() || attempted) return;
     attempted = true;
     for (QAction* action :
          {form_->ShowRemoteFolder1, form_->Download1, form_->Upload1, form_->Synchronize1}) {
@@ -326,7 +326,7 @@ TEST_F(TransferFailure, ASecondCommandDoesNotStartWhileARunWaits) {
        {form_->ShowRemoteFolder1, form_->Download1, form_->Upload1, form_->Synchronize1}) {
     EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
   }
-  form_->WinSCPEx = RunnerSite::RunnerProgram().value();
+  form_->commands().WinSCPEx = RunnerSite::RunnerProgram().value();
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ void TransferFixture::TearDown() {
   LeakCheck check(password_);
   WindowTexts(check, *form_).Messages(modal_);
   form_.reset();  // closing saves the settings
-  Form1 = nullptr;
   check.Folder(site_->folder()).Folder(local_.path());
   check.Text("the printed output", output_->Stop());
 }
@@ -40,9 +39,8 @@ void TransferFixture::Open(bool list, const std::string& password, const std::st
   form_ = std::make_unique<TForm1>(modal_, environment);
   // Not shown: painting would start Qt's own drawing threads, which ThreadSanitizer cannot see
   // into; the commands need no visible window.
-  Form1 = form_.get();  // the watch's change lines go to the program's main window
   if (list) {
-    form_->ShowRemoteFolder();
+    form_->commands().ShowRemoteFolder();
     ASSERT_TRUE(modal_.messages.empty()) << modal_.messages.front();
     modal_.busyEntered = 0;
   }

@@ -17,7 +17,7 @@
 #include "ScriptedModal.h"
 #include "SecretLeaks.h"
 #include "TempDir.h"
-#include "shell/TForm1.h"
+#include "shell/qt/TForm1.h"
 
 namespace ferrovane::test {
 

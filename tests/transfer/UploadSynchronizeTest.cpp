@@ -87,7 +87,7 @@ TEST_F(UploadSynchronize, UploadsFoldersIntoTheParentWhereTheLastDownloadLeftThe
   fs::create_directory(Local("dl"));
   Open();
   // The download opens its dialog in the remembered folder, and leaves it there.
-  form_->MyXML->WriteString("LocalFolders", "DLFolder", Local("dl").string());
+  form_->commands().MyXML->WriteString("LocalFolders", "DLFolder", Local("dl").string());
   Select({"xy"});
   modal_.paths.push_back({});
   form_->Download1->trigger();
@@ -133,8 +133,8 @@ TEST_F(UploadSynchronize, SynchronizesInTheDirectionTheAnswerNames) {
     const auto remoteBefore = Tree(Remote("site/Alpha"));
     const auto localBefore = Tree(folder);
     modal_.messages.clear();
-    form_->SetStatusPanelText(0, "Actual Folder: ");
-    form_->SetStatusPanelText(1, "site");
+    form_->commands().SetStatusPanelText(0, "Actual Folder: ");
+    form_->commands().SetStatusPanelText(1, "site");
     Select({"Alpha"});
     modal_.paths.push_back({folder.string()});
     modal_.choices.push_back(c.answer);

@@ -10,7 +10,7 @@
 #include "SecretLeaks.h"
 #include "WindowFixture.h"
 #include "WindowLeaks.h"
-#include "shell/TForm1.h"
+#include "shell/qt/TForm1.h"
 
 namespace ferrovane::test {
 namespace {
@@ -49,11 +49,11 @@ TEST_F(SettingsWindowTest, FirstStartToAListingThroughTheSettingsWindowAlone) {
   modal_.messages.clear();
   TForm1 next(modal_, environment);
   EXPECT_TRUE(modal_.messages.empty()) << modal_.messages.front();
-  next.ShowRemoteFolder();
+  next.commands().ShowRemoteFolder();
   EXPECT_TRUE(modal_.messages.empty()) << modal_.messages.front();
   ASSERT_EQ(next.lv1Model->rowCount(), 2);
   EXPECT_EQ(next.lv1Model->rowName(1), "hello.txt");
-  EXPECT_EQ(next.whereami, "site");
+  EXPECT_EQ(next.commands().whereami, "site");
   // The password reached the settings file only protected, and nothing else holds it.
   LeakCheck check("pass word");
   WindowTexts(check, next).Messages(modal_).Folder(dir_.path());

@@ -14,7 +14,7 @@
 #include "TempDir.h"
 #include "WindowFixture.h"
 #include "config/TXMLConfig.h"
-#include "shell/QtModal.h"
+#include "shell/qt/QtModal.h"
 
 namespace ferrovane::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "WindowFixture.h"
 #include "config/TXMLConfig.h"
-#include "shell/TForm1.h"
+#include "shell/qt/TForm1.h"
 
 namespace ferrovane::test {
 namespace {
@@ -39,15 +39,16 @@ TEST_F(TwoStoresTest, MainWindowClosingAfterTheSettingsWindowKeepsItsValue) {
   main->close();
   EXPECT_EQ(stored("ConnData", "HostName"), "new.example.org");
   EXPECT_NE(stored("Form", "Width"), "<absent>");
-  EXPECT_EQ(main->host, "example.org") << "the main window works with what it read at start";
+  EXPECT_EQ(main->commands().host, "example.org")
+      << "the main window works with what it read at start";
 }
 
 TEST_F(TwoStoresTest, SettingsWindowClosingAfterTheMainWindowSavedKeepsTheDownloadFolder) {
   WriteFile(file(), kSettings);
   auto main = openMain();
   auto settings = open();
-  main->MyXML->WriteString("LocalFolders", "DLFolder", "/downloads/");
-  main->MyXML->Save();
+  main->commands().MyXML->WriteString("LocalFolders", "DLFolder", "/downloads/");
+  main->commands().MyXML->Save();
 
   Edit(*settings, 2, "bob");
   modal_.folders = {"/srv/scripts"};

@@ -13,7 +13,7 @@
 #include "ScopedEnv.h"
 #include "ScriptedModal.h"
 #include "TempDir.h"
-#include "config/ui/Tsettingsfrm.h"
+#include "shell/qt/Tsettingsfrm.h"
 
 namespace ferrovane::test {
 

@@ -1,6 +1,6 @@
 // Change records reach the main thread through Qt's event processing, also while a script run
 // waits for its program.
-#include "watch/ui/HandoverNotifier.h"
+#include "shell/qt/HandoverNotifier.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,9 @@
 // folder and this machine. Each handler reads like the steps a user sees; the steps they share
 // (checking the list, collecting the selection, the run and its outcome) are the functions at the
 // top.
-#include <QItemSelectionModel>
-#include <QPlainTextEdit>
-#include <QTreeView>
-#include <algorithm>
-
 #include "platform/DirectoryChanges.h"
+#include "shell/MainCommands.h"
 #include "shell/ReportFileChange.h"
-#include "shell/TForm1.h"
 #include "transfer/TransferTexts.h"
 #include "watch/WatchThread.h"
 #include "winscp/LocalName.h"
@@ -19,54 +14,43 @@ namespace ferrovane {
 
 using namespace transfer;
 
-namespace {
-
-void StartChangeWatch(const std::string& folder) {
-  StartWatch(folder, platform::kFileNotifyChangeFileName, true, ReportFileChange);
-}
-
-}  // namespace
-
 // What tells one download run from the other.
-struct TForm1::DownloadRun {
+struct MainCommands::DownloadRun {
   const char* script;
   const char* log;
   bool emptiesActualFolderPanel;  // panel 0 after success
 };
 
-bool TForm1::CheckListAndSelection(const char* emptyListMessage, const char* noSelectionMessage) {
-  if (lv1Model->rowCount() == 0) {
+bool MainCommands::CheckListAndSelection(const char* emptyListMessage, const char* noSelectionMessage) {
+  if (lv1.RowCount() == 0) {
     FModal.ShowMessage(emptyListMessage);
     ShowRemoteFolder();
     return false;
   }
-  if (lv1->selectionModel()->selectedRows().isEmpty()) {
+  if (FView.SelectedRows().empty()) {
     FModal.ShowMessage(noSelectionMessage);
     return false;
   }
   return true;
 }
 
-transfer::RemoteSelection TForm1::ReadRemoteSelection() {
+transfer::RemoteSelection MainCommands::ReadRemoteSelection() {
   whereami = ReadCurrentRemoteFolder(ScriptFolder + kListingLog, FModal);
-  std::vector<int> rows;
-  for (const QModelIndex& index : lv1->selectionModel()->selectedRows())
-    rows.push_back(index.row());
-  std::sort(rows.begin(), rows.end());
+  const std::vector<int> rows = FView.SelectedRows();
   std::vector<const browser::RemoteEntry*> selected;
   selected.reserve(rows.size());
-  for (const int row : rows) selected.push_back(&lv1Model->entry(row));
+  for (const int row : rows) selected.push_back(&lv1.Entry(row));
   // The paths name the folder the list shows, as the browser's do; whereami keeps the shown form.
   return CollectRemoteSelection(selected, remoteFolder);
 }
 
-bool TForm1::CheckRemoteTarget(const transfer::RemoteSelection& selection) {
+bool MainCommands::CheckRemoteTarget(const transfer::RemoteSelection& selection) {
   const std::string refusal = RemoteTargetRefusal(selection);
   if (!refusal.empty()) FModal.ShowMessage(refusal);
   return refusal.empty();
 }
 
-transfer::RunOutcome TForm1::RunTransfer(const std::string& scriptName,
+transfer::RunOutcome MainCommands::RunTransfer(const std::string& scriptName,
                                          const std::string& logName) {
   // The log of an earlier run, or another user's file at its name, must not speak for this one.
   if (const std::optional<std::string> refusal = RemoveOldLog(ScriptFolder, logName)) {
@@ -76,9 +60,15 @@ transfer::RunOutcome TForm1::RunTransfer(const std::string& scriptName,
   return ReadRunOutcome(RunScript(scriptName, logName), ScriptFolder + logName);
 }
 
+void MainCommands::StartChangeWatch(const std::string& folder) {
+  // The watch's lines go to this window's message pane.
+  SetChangeReportView(&FView);
+  StartWatch(folder, platform::kFileNotifyChangeFileName, true, ReportFileChange);
+}
+
 // Download
 
-void TForm1::Download1Click() {
+void MainCommands::Download1Click() {
   if (!CheckListAndSelection(kDownloadListEmpty, kDownloadNoSelection)) return;
   const RemoteSelection selection = ReadRemoteSelection();
   if (const std::string leftOut = UnusableNamesMessage(selection); !leftOut.empty()) {
@@ -106,14 +96,14 @@ void TForm1::Download1Click() {
   if (selection.folders.empty() && selection.files.empty()) StopWatch();
 }
 
-bool TForm1::DownloadFolders(const std::vector<std::string>& SL, const std::string& LocDir) {
+bool MainCommands::DownloadFolders(const std::vector<std::string>& SL, const std::string& LocDir) {
   static const DownloadRun kFolders{"getfolders.txt", "logdlfldrs.xml", true};
   return RunDownload(kFolders, LocDir, [&] {
     return CreateScriptMultipleFolders(LocDir, HomeFolder, "get", kFolders.script, SL);
   });
 }
 
-bool TForm1::DownloadFiles(const std::vector<std::string>& SL, const std::string& RemFldr,
+bool MainCommands::DownloadFiles(const std::vector<std::string>& SL, const std::string& RemFldr,
                            const std::string& LocDir) {
   static const DownloadRun kFiles{"getfiles.txt", "logdlfiles.xml", false};
   return RunDownload(kFiles, LocDir, [&] {
@@ -121,7 +111,7 @@ bool TForm1::DownloadFiles(const std::vector<std::string>& SL, const std::string
   });
 }
 
-bool TForm1::RunDownload(const DownloadRun& run, const std::string& LocDir,
+bool MainCommands::RunDownload(const DownloadRun& run, const std::string& LocDir,
                          const std::function<bool()>& buildScript) {
   RunOutcome outcome = RunOutcome::NotRun;
   {
@@ -147,7 +137,7 @@ bool TForm1::RunDownload(const DownloadRun& run, const std::string& LocDir,
 
 // Upload
 
-void TForm1::Upload1Click() {
+void MainCommands::Upload1Click() {
   if (!CheckListAndSelection(kTargetListEmpty, kSelectTargetFolder)) return;
   const RemoteSelection selection = ReadRemoteSelection();
   if (!CheckRemoteTarget(selection)) return;
@@ -165,8 +155,9 @@ void TForm1::Upload1Click() {
   const std::vector<std::string> chosen = FileOpenDialog1.Files;
   const std::string localFolder(LocalFolderPart(FileOpenDialog1.FileName));
 
-  Memo1->appendPlainText(kFilesForUpload);
-  for (const std::string& path : chosen) Memo1->appendPlainText(QString::fromStdString(path));
+  std::vector<std::string> lines{kFilesForUpload};
+  lines.insert(lines.end(), chosen.begin(), chosen.end());
+  AppendLines(lines);
 
   BusyCursor busy(FModal);
   const bool built =
@@ -185,7 +176,7 @@ void TForm1::Upload1Click() {
 
 // Synchronize
 
-void TForm1::Synchronize1Click() {
+void MainCommands::Synchronize1Click() {
   if (!CheckListAndSelection(kTargetListEmpty, kSelectTargetFolder)) return;
   const RemoteSelection selection = ReadRemoteSelection();
   if (!CheckRemoteTarget(selection)) return;
@@ -208,10 +199,10 @@ void TForm1::Synchronize1Click() {
   }
   const RunOutcome outcome = RunTransfer("syncfolders.txt", "logsync.xml");
   if (outcome == RunOutcome::NotRun) return;
-  ServePendingEvents();
+  FView.ServeEvents();
   SetStatusPanelText(0, kSyncWorking);
   if (outcome == RunOutcome::Succeeded) {
-    ServePendingEvents();
+    FView.ServeEvents();
     SetStatusPanelText(0, kSyncDone);
     SetStatusPanelText(1, "");
     FModal.ShowMessage(kSyncSuccess);

@@ -1,4 +1,4 @@
-#include "shell/Taboutfrm.h"
+#include "shell/qt/Taboutfrm.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "shell/RunProgressArea.h"
+#include "shell/qt/RunProgressArea.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +14,8 @@ constexpr int kElapsedWidth = 40;
 
 }  // namespace
 
-RunProgressArea::RunProgressArea(QWidget* parent) : QWidget(parent) {
+RunProgressArea::RunProgressArea(QWidget* parent, std::function<void()> onCancel)
+    : QWidget(parent) {
   setObjectName("RunProgress");
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -39,36 +40,14 @@ RunProgressArea::RunProgressArea(QWidget* parent) : QWidget(parent) {
   layout->addWidget(FFigures);
   layout->addWidget(FElapsed);
   layout->addWidget(FCancel);
-  connect(FCancel, &QToolButton::clicked, this, [this] { RequestCancel(); });
+  connect(FCancel, &QToolButton::clicked, this, std::move(onCancel));
   hide();
 }
 
-RunProgressArea::~RunProgressArea() = default;
-
-void RunProgressArea::Begin(const std::string& logPath) {
-  FLog = std::make_unique<LogFollower>(logPath);
-  FCancelRequested = false;
-  FCancel->setEnabled(true);
-  FClock.start();
-  FFigures->setText(QString::fromStdString(TallyText({})));
-  FElapsed->setText(QString::fromStdString(ElapsedTimeText(0)));
-}
-
-void RunProgressArea::Refresh() {
-  if (!FLog) return;
-  if (!FCancelRequested) FFigures->setText(QString::fromStdString(TallyText(FLog->Poll())));
-  FElapsed->setText(QString::fromStdString(ElapsedTimeText(FClock.elapsed())));
-}
-
-void RunProgressArea::End() {
-  FLog.reset();
-}
-
-void RunProgressArea::RequestCancel() {
-  if (!FLog || FCancelRequested) return;
-  FCancelRequested = true;
-  FCancel->setEnabled(false);
-  FFigures->setText("Cancelling...");
+void RunProgressArea::Show(const RunFigures& figures) {
+  FFigures->setText(QString::fromStdString(figures.figures));
+  FElapsed->setText(QString::fromStdString(figures.elapsed));
+  FCancel->setEnabled(!figures.cancelling);
 }
 
 QString RunProgressArea::FiguresText() const {

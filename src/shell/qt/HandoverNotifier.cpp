@@ -1,4 +1,4 @@
-#include "watch/ui/HandoverNotifier.h"
+#include "shell/qt/HandoverNotifier.h"
 
 #ifdef Q_OS_WIN
 #include <QWinEventNotifier>

@@ -1,4 +1,4 @@
-#include "shell/ChoiceDialog.h"
+#include "shell/qt/ChoiceDialog.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>

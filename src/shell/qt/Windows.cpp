@@ -1,4 +1,4 @@
-#include "shell/Windows.h"
+#include "shell/qt/Windows.h"
 
 namespace ferrovane {
 

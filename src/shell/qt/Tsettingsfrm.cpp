@@ -1,4 +1,4 @@
-#include "config/ui/Tsettingsfrm.h"
+#include "shell/qt/Tsettingsfrm.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "shell/Application.h"
+#include "shell/qt/Application.h"
 
 #include <exception>
 

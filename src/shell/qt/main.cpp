@@ -1,6 +1,6 @@
 // Program entry: the main window first (it reads the settings), then the about and the settings
 // windows; the message loop runs until the main window is closed. `--check` runs start-up and a
-// listing without a window and prints what it found.
+// listing with a headless view and prints what it found.
 
 #include <QCommandLineParser>
 #include <QIcon>
@@ -8,16 +8,18 @@
 #include <iostream>
 #include <memory>
 
-#include "config/ui/Tsettingsfrm.h"
+#include "shell/qt/Tsettingsfrm.h"
 #include "platform/CrashDumps.h"
 #include "platform/ProgramFile.h"
-#include "shell/Application.h"
+#include "shell/qt/Application.h"
 #include "shell/ConsoleModal.h"
-#include "shell/QtModal.h"
+#include "shell/HeadlessMainView.h"
+#include "shell/MainCommands.h"
+#include "shell/qt/QtModal.h"
 #include "shell/SelfCheck.h"
-#include "shell/TForm1.h"
-#include "shell/Taboutfrm.h"
-#include "shell/Windows.h"
+#include "shell/qt/TForm1.h"
+#include "shell/qt/Taboutfrm.h"
+#include "shell/qt/Windows.h"
 
 int main(int argc, char** argv) {
   using namespace ferrovane;
@@ -38,9 +40,10 @@ int main(int argc, char** argv) {
   if (parser.isSet(check)) {
     ConsoleModal modal(std::cerr);
     app.setErrorReport(&modal);
-    TForm1 form(modal, TForm1::Environment{});
-    if (form.EndRequested()) return 1;
-    return RunSelfCheck(form, std::cout);
+    HeadlessMainView view(std::cerr);
+    MainCommands commands(view, modal, MainCommands::Environment{});
+    if (commands.EndRequested()) return 1;
+    return RunSelfCheck(commands, std::cout);
   }
 
   QtModal modal(QString::fromStdString(platform::MessageBoxTitle(platform::ProgramFilePath())));
@@ -49,7 +52,7 @@ int main(int argc, char** argv) {
   TForm1 form(modal, TForm1::Environment{});
   Form1 = &form;
   modal.setParentWindow(&form);
-  if (form.EndRequested()) return 1;
+  if (form.commands().EndRequested()) return 1;
 
   Taboutfrm about(&form);
   aboutfrm = &about;
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
   // A second store on the same file; it writes only what the user changes there.
   std::unique_ptr<Tsettingsfrm> settings;
   try {
-    settings = std::make_unique<Tsettingsfrm>(modal, form.SettingsFile(), &form);
+    settings = std::make_unique<Tsettingsfrm>(modal, form.commands().SettingsFile(), &form);
     settingsfrm = settings.get();
   } catch (const std::exception& error) {
     modal.ShowMessage(error.what());

@@ -1,4 +1,4 @@
-#include "shell/QtModal.h"
+#include "shell/qt/QtModal.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,7 +12,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "shell/ChoiceDialog.h"
+#include "shell/qt/ChoiceDialog.h"
 
 namespace ferrovane {
 namespace {

@@ -1,0 +1,316 @@
+#include "shell/qt/TForm1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTreeView>
+#include <algorithm>
+
+#include "shell/qt/HandoverNotifier.h"
+#include "shell/qt/RemoteListModel.h"
+#include "shell/qt/RunProgressArea.h"
+#include "shell/qt/Taboutfrm.h"
+#include "shell/qt/Tsettingsfrm.h"
+#include "shell/qt/Windows.h"
+#include "watch/WatchThread.h"
+
+namespace ferrovane {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int kStatusHeight = 19;
+constexpr int kPanel0Width = 100;
+constexpr int kPanel1Width = 500;
+// The status bar's margins and the gaps between its widgets.
+constexpr int kStatusSlack = 24;
+constexpr int kColumnWidth = 150;
+
+// Hands the list's key presses to the commands before the view acts on them.
+class KeyPressFilter : public QObject {
+ public:
+  KeyPressFilter(QObject* parent, MainCommands& commands) : QObject(parent), commands_(commands) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        commands_.ListKeyDown(KeyOf(static_cast<QKeyEvent*>(event)->key()))) {
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static ListKey KeyOf(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return ListKey::Enter;
+    if (key == Qt::Key_Backspace) return ListKey::Backspace;
+    return ListKey::Other;
+  }
+
+  MainCommands& commands_;
+};
+
+}  // namespace
+
+TForm1::TForm1(Modal& modal, Environment environment, QWidget* parent)
+    : QMainWindow(parent), FModal(modal) {
+  setFont(QFont("Tahoma", 8));
+  setWindowTitle(kMainWindowTitle);
+  BuildControls();
+  BuildMenu();
+  // Change records of the directory watch reach the window through its event queue, so both the
+  // message loop and the wait of a script run serve them.
+  new HandoverNotifier(WatchHandover(), this);
+  resize(kMainClientWidth, kMainClientHeight + menuBar()->sizeHint().height());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  FCommands = std::make_unique<MainCommands>(*this, modal, std::move(environment));
+  BuildRemoteList();
+  connect(FCancelShortcut, &QShortcut::activated, this, [this] { FCommands->CancelRun(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls() {
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  // Fixed places: the list and the pane keep their place and size when the window is resized.
+  lv1 = new QTreeView(client);
+  lv1->setObjectName("lv1");
+  lv1->setGeometry(0, 0, 785, 473);
+  lv1->setRootIsDecorated(false);
+  lv1->setUniformRowHeights(true);
+  lv1->setItemsExpandable(false);
+  lv1->setAllColumnsShowFocus(true);
+  lv1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Memo1 = new QPlainTextEdit(client);
+  Memo1->setObjectName("Memo1");
+  Memo1->setGeometry(0, 479, 785, 242);
+  Memo1->setReadOnly(true);
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setFixedHeight(kStatusHeight);
+  StatusBar1->setSizeGripEnabled(false);
+  const int widths[2] = {kPanel0Width, kPanel1Width};
+  for (int i = 0; i < 2; ++i) {
+    FPanels[i] = new QLabel(StatusBar1);
+    FPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    FPanels[i]->setFixedWidth(widths[i]);
+    StatusBar1->addWidget(FPanels[i]);
+  }
+  RunProgress1 = new RunProgressArea(StatusBar1, [this] { FCommands->CancelRun(); });
+  RunProgress1->setFixedHeight(kStatusHeight - 2);
+  StatusBar1->addWidget(RunProgress1);
+  setStatusBar(StatusBar1);
+
+  // Escape ends a waiting run; it means nothing otherwise, so it is live only then.
+  FCancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  FCancelShortcut->setEnabled(false);
+  auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  connect(refresh, &QShortcut::activated, this, [this] { FCommands->RefreshKey(); });
+}
+
+// The list shows the commands' rows; it gets its model once the commands exist.
+void TForm1::BuildRemoteList() {
+  lv1Model = new RemoteListModel(FCommands->lv1, this);
+  lv1->setModel(lv1Model);
+  lv1->setExpandsOnDoubleClick(false);
+  QHeaderView* header = lv1->header();
+  header->setDefaultSectionSize(kColumnWidth);
+  header->setStretchLastSection(false);
+  header->setSectionsClickable(true);
+  header->setSectionsMovable(false);
+  connect(header, &QHeaderView::sectionClicked, this,
+          [this](int column) { FCommands->ColumnClick(column); });
+  connect(lv1, &QAbstractItemView::doubleClicked, this, [this] { FCommands->ListDoubleClick(); });
+  lv1->installEventFilter(new KeyPressFilter(lv1, *FCommands));
+}
+
+void TForm1::BuildMenu() {
+  for (const MenuEntry& entry : kMainMenu) {
+    QMenu* menu = menuBar()->addMenu(entry.caption);
+    menu->setObjectName(entry.name);
+    for (const MenuItemEntry& item : entry.items) AddMenuItem(menu, item);
+  }
+  File1 = findChild<QMenu*>("File1");
+  ools1 = findChild<QMenu*>("ools1");
+  N1 = findChild<QMenu*>("N1");
+  Close1 = findChild<QAction*>("Close1");
+  ShowRemoteFolder1 = findChild<QAction*>("ShowRemoteFolder1");
+  Download1 = findChild<QAction*>("Download1");
+  Upload1 = findChild<QAction*>("Upload1");
+  Synchronize1 = findChild<QAction*>("Synchronize1");
+  Settings1 = findChild<QAction*>("Settings1");
+  Info1 = findChild<QAction*>("Info1");
+}
+
+QAction* TForm1::AddMenuItem(QMenu* menu, const MenuItemEntry& item) {
+  QAction* action = menu->addAction(item.caption);
+  action->setObjectName(item.name);
+  const MenuCommand command = item.command;
+  connect(action, &QAction::triggered, this, [this, command] { MenuItemClick(command); });
+  if (item.runsScripts) FScriptCommands.push_back(action);
+  return action;
+}
+
+void TForm1::MenuItemClick(MenuCommand command) {
+  switch (command) {
+    case MenuCommand::Close:
+      close();
+      break;
+    case MenuCommand::Settings:
+      // The main window keeps the values it read at start-up; what is changed there counts from
+      // the next start.
+      if (settingsfrm != nullptr) settingsfrm->exec();
+      break;
+    case MenuCommand::Info:
+      if (aboutfrm != nullptr) aboutfrm->exec();
+      break;
+    default:
+      FCommands->MenuClick(command);
+  }
+}
+
+void TForm1::SetScriptCommandsEnabled(bool enabled) {
+  for (QAction* action : FScriptCommands) action->setEnabled(enabled);
+}
+
+QString TForm1::StatusPanelText(int panel) const {
+  return FPanels[panel]->text();
+}
+
+// MainView
+
+void TForm1::ResetList(const std::function<void()>& refill) {
+  lv1Model->Refill(refill);
+  lv1->header()->setSortIndicatorShown(false);
+}
+
+void TForm1::SortList(const std::function<void()>& reorder) {
+  lv1Model->Reorder(reorder);
+  const browser::SortState& state = FCommands->lv1.State();
+  QHeaderView* header = lv1->header();
+  header->setSortIndicator(state.SortColumn,
+                           state.SortDescending != 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+  header->setSortIndicatorShown(true);
+}
+
+std::vector<int> TForm1::SelectedRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : lv1->selectionModel()->selectedRows()) {
+    rows.push_back(index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void TForm1::AppendLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) Memo1->appendPlainText(QString::fromStdString(line));
+}
+
+void TForm1::SetStatusText(int panel, const std::string& text) {
+  FPanels[panel]->setText(QString::fromStdString(text));
+}
+
+void TForm1::RunBegins() {
+  SetScriptCommandsEnabled(false);
+  FCancelShortcut->setEnabled(true);
+  // The area takes its room from the second panel rather than widening the window.
+  const int room = width() - kPanel0Width - kPanel1Width - kStatusSlack;
+  const int need = RunProgress1->sizeHint().width();
+  FPanels[1]->setFixedWidth(need > room ? std::max(kPanel0Width, kPanel1Width - (need - room))
+                                        : kPanel1Width);
+  RunProgress1->setVisible(true);
+}
+
+void TForm1::ShowRunProgress(const RunFigures& figures) {
+  RunProgress1->Show(figures);
+}
+
+void TForm1::RunEnds() {
+  FPanels[1]->setFixedWidth(kPanel1Width);
+  RunProgress1->setVisible(false);
+  FCancelShortcut->setEnabled(false);
+  SetScriptCommandsEnabled(true);
+}
+
+void TForm1::ServeEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void TForm1::ApplyOuterSize(std::optional<int> width, std::optional<int> height) {
+  FStoredWidth = width;
+  FStoredHeight = height;
+  FStoredSizePending = width || height;
+  ApplyStoredSize();
+}
+
+ferrovane::OuterSize TForm1::CurrentOuterSize() const {
+  const QSize outer = OuterSize();
+  return {outer.width(), outer.height()};
+}
+
+// The frame
+
+QMargins TForm1::FrameMargins() const {
+  if (FFrameMarginsSource) return FFrameMarginsSource();
+  const QRect frame = frameGeometry();
+  const QRect inner = geometry();
+  return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+          frame.bottom() - inner.bottom()};
+}
+
+QSize TForm1::OuterSize() const {
+  return size().grownBy(FrameMargins());
+}
+
+void TForm1::ApplyStoredSize() {
+  if (!FStoredSizePending) return;
+  const QMargins margins = FrameMargins();
+  FSizedForMargins = margins;
+  // Once applied for a real frame it is done: a later change of the frame (a maximized window
+  // may lose it) is the user's doing.
+  if (!margins.isNull()) FStoredSizePending = false;
+  resize(FStoredWidth ? *FStoredWidth - margins.left() - margins.right() : width(),
+         FStoredHeight ? *FStoredHeight - margins.top() - margins.bottom() : height());
+}
+
+// A window manager may frame the window only after it is shown; the frame's arrival moves it.
+void TForm1::ReapplyStoredSizeForNewFrame() {
+  if (FStoredSizePending && isVisible() && FrameMargins() != FSizedForMargins) ApplyStoredSize();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  ApplyStoredSize();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  ReapplyStoredSizeForNewFrame();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  ReapplyStoredSizeForNewFrame();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // A failed save keeps the window and its store, so the changes are not lost and the next close
+  // tries again.
+  event->setAccepted(FCommands->Close());
+}
+
+}  // namespace ferrovane
