@@ -6,13 +6,16 @@
 //   FV_FAKE_EXEC=PROGRAM  replaces itself by PROGRAM with the same arguments (POSIX), or
 //   FV_FAKE_LOG=FILE      writes FILE's bytes as the log, and ends with the exit code
 //                         FV_FAKE_EXIT (0 when unset).
+// With FV_FAKE_SLEEP=MS it first waits MS milliseconds, as a runner at work does.
 // Without either it writes no log.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -69,6 +72,9 @@ int main(int argc, char** argv) {
     return 127;
   }
 #endif
+  if (const char* ms = std::getenv("FV_FAKE_SLEEP")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
+  }
   const std::string log = SwitchValue(argc, argv, "/log=");
   if (const char* prepared = std::getenv("FV_FAKE_LOG"); prepared && !log.empty()) {
     std::ofstream(log, std::ios::binary | std::ios::trunc) << Slurp(prepared);
