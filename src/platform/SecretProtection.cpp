@@ -2,6 +2,8 @@
 
 namespace ferrovane::platform {
 
-bool IsProtected(std::string_view stored) { return stored.starts_with(kProtectedMarker); }
+bool IsProtected(std::string_view stored) {
+  return stored.starts_with(kProtectedMarker);
+}
 
 }  // namespace ferrovane::platform

@@ -21,7 +21,8 @@ struct MainCommands::DownloadRun {
   bool emptiesActualFolderPanel;  // panel 0 after success
 };
 
-bool MainCommands::CheckListAndSelection(const char* emptyListMessage, const char* noSelectionMessage) {
+bool MainCommands::CheckListAndSelection(const char* emptyListMessage,
+                                         const char* noSelectionMessage) {
   if (lv1.RowCount() == 0) {
     FModal.ShowMessage(emptyListMessage);
     ShowRemoteFolder();
@@ -51,7 +52,7 @@ bool MainCommands::CheckRemoteTarget(const transfer::RemoteSelection& selection)
 }
 
 transfer::RunOutcome MainCommands::RunTransfer(const std::string& scriptName,
-                                         const std::string& logName) {
+                                               const std::string& logName) {
   // The log of an earlier run, or another user's file at its name, must not speak for this one.
   if (const std::optional<std::string> refusal = RemoveOldLog(ScriptFolder, logName)) {
     FModal.ShowMessage(*refusal);
@@ -104,7 +105,7 @@ bool MainCommands::DownloadFolders(const std::vector<std::string>& SL, const std
 }
 
 bool MainCommands::DownloadFiles(const std::vector<std::string>& SL, const std::string& RemFldr,
-                           const std::string& LocDir) {
+                                 const std::string& LocDir) {
   static const DownloadRun kFiles{"getfiles.txt", "logdlfiles.xml", false};
   return RunDownload(kFiles, LocDir, [&] {
     return CreateScriptMultipleFiles(LocDir, RemFldr, "get", kFiles.script, SL);
@@ -112,7 +113,7 @@ bool MainCommands::DownloadFiles(const std::vector<std::string>& SL, const std::
 }
 
 bool MainCommands::RunDownload(const DownloadRun& run, const std::string& LocDir,
-                         const std::function<bool()>& buildScript) {
+                               const std::function<bool()>& buildScript) {
   RunOutcome outcome = RunOutcome::NotRun;
   {
     // The busy cursor stays while the outcome's message is open.

@@ -5,11 +5,11 @@
 #include <initializer_list>
 #include <stdexcept>
 
-#include "platform/TypedInteger.h"
 #include "platform/LocalPath.h"
 #include "platform/OwnFiles.h"
 #include "platform/OwnerOnlyFile.h"
 #include "platform/TextFile.h"
+#include "platform/TypedInteger.h"
 #include "winscp/FileMask.h"
 #include "winscp/LocalName.h"
 

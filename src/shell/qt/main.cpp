@@ -8,17 +8,17 @@
 #include <iostream>
 #include <memory>
 
-#include "shell/qt/Tsettingsfrm.h"
 #include "platform/CrashDumps.h"
 #include "platform/ProgramFile.h"
-#include "shell/qt/Application.h"
 #include "shell/ConsoleModal.h"
 #include "shell/HeadlessMainView.h"
 #include "shell/MainCommands.h"
-#include "shell/qt/QtModal.h"
 #include "shell/SelfCheck.h"
+#include "shell/qt/Application.h"
+#include "shell/qt/QtModal.h"
 #include "shell/qt/TForm1.h"
 #include "shell/qt/Taboutfrm.h"
+#include "shell/qt/Tsettingsfrm.h"
 #include "shell/qt/Windows.h"
 
 int main(int argc, char** argv) {

@@ -12,9 +12,9 @@
 
 #include "TempDir.h"
 #include "config/SettingsRows.h"
-#include "platform/TypedInteger.h"
 #include "config/WinSCPLocation.h"
 #include "platform/Registry.h"
+#include "platform/TypedInteger.h"
 
 namespace ferrovane {
 namespace {
