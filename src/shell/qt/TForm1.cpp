@@ -81,7 +81,11 @@ TForm1::TForm1(Modal& modal, Environment environment, QWidget* parent)
   connect(FCancelShortcut, &QShortcut::activated, this, [this] { FCommands->CancelRun(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The rows belong to the commands, which go before the widgets do; a view that still asked for
+  // them while it is taken down would read freed rows.
+  lv1->setModel(nullptr);
+}
 
 void TForm1::BuildControls() {
   auto* client = new QWidget(this);
