@@ -477,7 +477,11 @@ TEST_F(MainCommandsRunTest, DownloadAndUploadTellTheirOutcome) {
   NextRun(Transferred("upload", upload));
   commands_->MenuClick(MenuCommand::Upload);
   EXPECT_EQ(modal_.messages, std::vector<std::string>{transfer::kUploadSuccess});
-  EXPECT_EQ(view_.lines, (std::vector<std::string>{transfer::kFilesForUpload, upload}));
+  // Then the watch's change lines of the script folder, when the run lasted long enough to serve
+  // them.
+  ASSERT_GE(view_.lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(view_.lines.begin(), view_.lines.begin() + 2),
+            (std::vector<std::string>{transfer::kFilesForUpload, upload}));
   EXPECT_EQ(view_.status[1], transfer::kConnectionTerminatedShowAgain);
   EXPECT_NE(Scripts().back().find("put "), std::string::npos) << Scripts().back();
 }
