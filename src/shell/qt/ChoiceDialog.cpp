@@ -3,34 +3,38 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include <algorithm>
 #include <map>
 
 namespace ferrovane {
 namespace {
 
-struct ButtonKind {
-  MsgDlgBtn kind;
-  QMessageBox::StandardButton qt;
-  int result;
-};
-
-// Standard order and results (the dialog's modal results: 1 OK, 2 Cancel, 3 Abort, ...).
-constexpr ButtonKind kButtons[] = {
-    {MsgDlgBtn::Yes, QMessageBox::Yes, 6},
-    {MsgDlgBtn::No, QMessageBox::No, 7},
-    {MsgDlgBtn::OK, QMessageBox::Ok, 1},
-    {MsgDlgBtn::Cancel, QMessageBox::Cancel, 2},
-    {MsgDlgBtn::Abort, QMessageBox::Abort, 3},
-    {MsgDlgBtn::Retry, QMessageBox::Retry, 4},
-    {MsgDlgBtn::Ignore, QMessageBox::Ignore, 5},
-    {MsgDlgBtn::NoToAll, QMessageBox::NoToAll, 9},
-    {MsgDlgBtn::YesToAll, QMessageBox::YesToAll, 10},
-    {MsgDlgBtn::Help, QMessageBox::Help, 12},
-    {MsgDlgBtn::Close, QMessageBox::Close, 11},
-};
-
-constexpr int kCancelResult = 2;
+QMessageBox::StandardButton QtButtonOf(MsgDlgBtn kind) {
+  switch (kind) {
+    case MsgDlgBtn::Yes:
+      return QMessageBox::Yes;
+    case MsgDlgBtn::No:
+      return QMessageBox::No;
+    case MsgDlgBtn::OK:
+      return QMessageBox::Ok;
+    case MsgDlgBtn::Cancel:
+      return QMessageBox::Cancel;
+    case MsgDlgBtn::Abort:
+      return QMessageBox::Abort;
+    case MsgDlgBtn::Retry:
+      return QMessageBox::Retry;
+    case MsgDlgBtn::Ignore:
+      return QMessageBox::Ignore;
+    case MsgDlgBtn::NoToAll:
+      return QMessageBox::NoToAll;
+    case MsgDlgBtn::YesToAll:
+      return QMessageBox::YesToAll;
+    case MsgDlgBtn::Help:
+      return QMessageBox::Help;
+    case MsgDlgBtn::Close:
+      break;
+  }
+  return QMessageBox::Close;
+}
 
 QMessageBox::Icon IconOf(MsgDlgType type) {
   switch (type) {
@@ -48,22 +52,6 @@ QMessageBox::Icon IconOf(MsgDlgType type) {
   return QMessageBox::NoIcon;
 }
 
-QString TitleOf(MsgDlgType type) {
-  switch (type) {
-    case MsgDlgType::Warning:
-      return QObject::tr("Warning");
-    case MsgDlgType::Error:
-      return QObject::tr("Error");
-    case MsgDlgType::Information:
-      return QObject::tr("Information");
-    case MsgDlgType::Confirmation:
-      return QObject::tr("Confirm");
-    case MsgDlgType::Custom:
-      break;
-  }
-  return {};
-}
-
 // QMessageBox maps its close box to the escape button; the standard dialog answers "cancel" there.
 class ChoiceBox : public QMessageBox {
  public:
@@ -74,7 +62,7 @@ class ChoiceBox : public QMessageBox {
   void closeEvent(QCloseEvent* event) override {
     closedByCloseBox = true;
     event->accept();
-    QDialog::done(kCancelResult);
+    QDialog::done(kChoiceCancelResult);
   }
 };
 
@@ -82,31 +70,22 @@ class ChoiceBox : public QMessageBox {
 
 int ShowChoiceDialog(const QString& Msg, MsgDlgType DlgType, const std::vector<MsgDlgBtn>& Buttons,
                      const QStringList& Captions, QWidget* parent) {
-  ChoiceBox box(IconOf(DlgType), TitleOf(DlgType), Msg, QMessageBox::NoButton, parent);
+  ChoiceBox box(IconOf(DlgType), QString::fromUtf8(ChoiceDialogTitle(DlgType)), Msg,
+                QMessageBox::NoButton, parent);
+  std::vector<std::string> captions;
+  for (const QString& caption : Captions) captions.push_back(caption.toStdString());
   std::map<QAbstractButton*, int> results;
-  qsizetype caption = 0;
-  QPushButton* yes = nullptr;
-  QPushButton* no = nullptr;
-  QPushButton* cancel = nullptr;
-  QPushButton* ok = nullptr;
-  for (const ButtonKind& kind : kButtons) {
-    if (std::find(Buttons.begin(), Buttons.end(), kind.kind) == Buttons.end()) continue;
-    QPushButton* button = box.addButton(kind.qt);
-    results[button] = kind.result;
-    if (caption < Captions.size()) button->setText(Captions[caption++]);
-    if (kind.kind == MsgDlgBtn::Yes) yes = button;
-    if (kind.kind == MsgDlgBtn::No) no = button;
-    if (kind.kind == MsgDlgBtn::Cancel) cancel = button;
-    if (kind.kind == MsgDlgBtn::OK) ok = button;
+  for (const ChoiceButton& made : ChoiceButtons(Buttons, captions)) {
+    QPushButton* button = box.addButton(QtButtonOf(made.kind));
+    button->setText(QString::fromStdString(made.caption));
+    results[button] = made.result;
+    if (made.isDefault) box.setDefaultButton(button);
+    if (made.isCancel) box.setEscapeButton(button);
   }
-  // Default and cancel buttons as the standard dialog chooses them.
-  if (QPushButton* def = ok ? ok : yes) box.setDefaultButton(def);
-  if (QPushButton* esc = cancel ? cancel : (no ? no : ok)) box.setEscapeButton(esc);
-
   box.exec();
-  if (box.closedByCloseBox) return kCancelResult;
+  if (box.closedByCloseBox) return kChoiceCancelResult;
   const auto found = results.find(box.clickedButton());
-  return found == results.end() ? kCancelResult : found->second;
+  return found == results.end() ? kChoiceCancelResult : found->second;
 }
 
 }  // namespace ferrovane

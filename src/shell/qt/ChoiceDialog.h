@@ -5,14 +5,11 @@
 #include <QStringList>
 #include <vector>
 
+#include "shell/ChoiceButtons.h"
+
 class QWidget;
 
 namespace ferrovane {
-
-enum class MsgDlgType { Warning, Error, Information, Confirmation, Custom };
-
-// The standard buttons in the order in which the dialog creates them.
-enum class MsgDlgBtn { Yes, No, OK, Cancel, Abort, Retry, Ignore, NoToAll, YesToAll, Help, Close };
 
 // Returns 6 for the Yes button, 7 for No, 1 OK, 2 Cancel or the close box, and so on. Caption i
 // goes to the i-th button of the set in the standard order; buttons without a caption keep their

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "shell/AboutText.h"
+
 namespace ferrovane {
 
 Taboutfrm::Taboutfrm(QWidget* parent) : QDialog(parent) {
@@ -19,11 +21,7 @@ Taboutfrm::Taboutfrm(QWidget* parent) : QDialog(parent) {
 
 void Taboutfrm::FormCreate() {
   Closebtn->move(frameGeometry().width() / 2 - Closebtn->width() / 2, Closebtn->y());
-  Label1->setText(
-      "Ferrovane is a demonstration application for WinSCP.\r\n"
-      "It lists a folder of one SFTP server and moves files\r\n"
-      "between it and this computer, through WinSCP scripts.\r\n"
-      "Connection data and paths: Tools -> Settings.");
+  Label1->setText(kAboutText);
   Label1->adjustSize();
 }
 

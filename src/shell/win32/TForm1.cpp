@@ -1,0 +1,456 @@
+#include "shell/win32/TForm1.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "browser/SortOrder.h"
+#include "platform/win32/Wide.h"
+#include "shell/win32/EventLoop.h"
+#include "shell/win32/Win32Ui.h"
+
+namespace ferrovane::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TForm1";
+constexpr int kListId = 10;
+constexpr int kMemoId = 11;
+constexpr int kStatusId = 12;
+constexpr int kMenuBase = 100;
+constexpr int kRefreshId = 200;
+constexpr int kSelectAllId = 201;
+constexpr int kEscapeId = 202;
+constexpr int kPanel0Width = 100;
+constexpr int kPanel1Width = 500;
+constexpr int kColumnWidth = 150;
+
+HACCEL MakeShortcuts() {
+  ACCEL keys[] = {
+      {FVIRTKEY, VK_F5, kRefreshId},
+      {FVIRTKEY | FCONTROL, 'A', kSelectAllId},
+      {FVIRTKEY, VK_ESCAPE, kEscapeId},
+  };
+  return CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
+}
+
+// The shell's small folder and file icons, for the list's first column.
+HIMAGELIST MakeTypeIcons() {
+  const int size = GetSystemMetrics(SM_CXSMICON);
+  HIMAGELIST icons = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 2, 0);
+  for (DWORD attributes : {DWORD{FILE_ATTRIBUTE_DIRECTORY}, DWORD{FILE_ATTRIBUTE_NORMAL}}) {
+    SHFILEINFOW info{};
+    if (SHGetFileInfoW(L"entry", attributes, &info, sizeof info,
+                       SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES) != 0 &&
+        info.hIcon != nullptr) {
+      ImageList_AddIcon(icons, info.hIcon);
+      DestroyIcon(info.hIcon);
+    } else {
+      ImageList_AddIcon(icons, LoadIconW(nullptr, IDI_APPLICATION));
+    }
+  }
+  return icons;
+}
+
+}  // namespace
+
+int TForm1::MenuItemId(MenuCommand command) {
+  return kMenuBase + static_cast<int>(command);
+}
+
+TForm1::TForm1(Modal& modal, Environment environment) : FModal(modal) {
+  RegisterWindowClass(kClassName, ObjectWindowProc<TForm1>);
+  BuildMenu();
+  CreateWindowExW(0, kClassName, platform::ToWide(kMainWindowTitle).c_str(),
+                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, MainMenu1, GetModuleHandleW(nullptr),
+                  this);
+  if (FWindow == nullptr) throw std::runtime_error("Cannot create the main window.");
+  SetClientSize(FWindow, kMainClientWidth, kMainClientHeight);
+  CentreOnScreen(FWindow);
+  BuildControls();
+  FShortcuts = MakeShortcuts();
+  SetShortcuts(FWindow, FShortcuts);
+  FCommands = std::make_unique<MainCommands>(*this, modal, std::move(environment));
+}
+
+TForm1::~TForm1() {
+  // The rows belong to the commands; the list must not ask for them once they are gone.
+  if (lv1 != nullptr) ListView_SetItemCountEx(lv1, 0, 0);
+  FCommands.reset();
+  SetShortcuts(nullptr, nullptr);
+  if (FShortcuts != nullptr) DestroyAcceleratorTable(FShortcuts);
+  if (IsWindow(FWindow)) DestroyWindow(FWindow);
+  if (FIcons != nullptr) ImageList_Destroy(FIcons);
+}
+
+void TForm1::Show(int showCommand) {
+  ShowWindow(FWindow, showCommand);
+  UpdateWindow(FWindow);
+}
+
+void TForm1::BuildMenu() {
+  MainMenu1 = CreateMenu();
+  for (const MenuEntry& entry : kMainMenu) {
+    HMENU menu = CreatePopupMenu();
+    for (const MenuItemEntry& item : entry.items) {
+      AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(MenuItemId(item.command)),
+                  platform::ToWide(item.caption).c_str());
+    }
+    AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(menu),
+                platform::ToWide(entry.caption).c_str());
+  }
+}
+
+void TForm1::BuildControls() {
+  // Fixed places: the list and the pane keep their place and size when the window is resized.
+  lv1 = CreateChild(FWindow, WC_LISTVIEWW, "",
+                    WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, 0, 0,
+                    785, 473, kListId, WS_EX_CLIENTEDGE);
+  ListView_SetExtendedListViewStyle(lv1, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+  FIcons = MakeTypeIcons();
+  ListView_SetImageList(lv1, FIcons, LVSIL_SMALL);
+  SetWindowSubclass(lv1, ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  // The pane scrolls: a download brings thousands of change lines.
+  Memo1 = CreateChild(FWindow, L"EDIT", "",
+                      WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
+                          ES_AUTOVSCROLL | ES_NOHIDESEL,
+                      0, 479, 785, 242, kMemoId, WS_EX_CLIENTEDGE);
+  SendMessageW(Memo1, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+  StatusBar1 = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                               FWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusId)),
+                               GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(StatusBar1, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+  SendMessageW(StatusBar1, SB_SETMINHEIGHT, Scale(19), 0);
+  SetWindowSubclass(StatusBar1, StatusProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  FProgress = std::make_unique<RunProgressArea>(StatusBar1);
+  LayOutStatusBar();
+}
+
+// Panels 0 and 1 at their widths; while a run waits, the progress area at the right end takes its
+// room from panel 1 rather than widening the window.
+void TForm1::LayOutStatusBar() {
+  SendMessageW(StatusBar1, WM_SIZE, 0, 0);
+  RECT bar{};
+  GetClientRect(StatusBar1, &bar);
+  const int panel0 = Scale(kPanel0Width);
+  int panel1 = panel0 + Scale(kPanel1Width);
+  if (FProgress->Visible()) {
+    panel1 = std::max(panel0 + Scale(kPanel0Width),
+                      std::min(panel1, static_cast<int>(bar.right) - RunProgressArea::Width()));
+  }
+  int edges[3] = {panel0, panel1, -1};
+  SendMessageW(StatusBar1, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
+  RECT room{};
+  SendMessageW(StatusBar1, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&room));
+  FProgress->Place(room);
+}
+
+void TForm1::AddColumnsOnce() {
+  if (FColumnsAdded || !FCommands->lv1.HasColumns()) return;
+  for (int column = 0; column < browser::RemoteList::kColumnCount; ++column) {
+    std::wstring caption = platform::ToWide(browser::RemoteList::ColumnCaption(column));
+    LVCOLUMNW spec{};
+    spec.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM | LVCF_FMT;
+    spec.fmt = column == browser::RemoteList::kSizeColumn ? LVCFMT_RIGHT : LVCFMT_LEFT;
+    spec.cx = Scale(kColumnWidth);
+    spec.pszText = caption.data();
+    spec.iSubItem = column;
+    ListView_InsertColumn(lv1, column, &spec);
+  }
+  FColumnsAdded = true;
+}
+
+void TForm1::ShowSortArrows() {
+  HWND header = ListView_GetHeader(lv1);
+  const browser::SortState& state = FCommands->lv1.State();
+  const int count = Header_GetItemCount(header);
+  for (int column = 0; column < count; ++column) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    Header_GetItem(header, column, &item);
+    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+    if (column == state.SortColumn) item.fmt |= state.SortDescending != 0 ? HDF_SORTDOWN : HDF_SORTUP;
+    Header_SetItem(header, column, &item);
+  }
+}
+
+// MainView
+
+void TForm1::ResetList(const std::function<void()>& refill) {
+  // The count follows the rows on every way out, a throwing refill included.
+  struct Recount {
+    TForm1& form;
+    ~Recount() {
+      form.AddColumnsOnce();
+      ListView_SetItemState(form.lv1, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+      ListView_SetItemCountEx(form.lv1, form.FCommands->lv1.RowCount(), 0);
+      HWND header = ListView_GetHeader(form.lv1);
+      for (int column = 0; column < Header_GetItemCount(header); ++column) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, column, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        Header_SetItem(header, column, &item);
+      }
+      InvalidateRect(form.lv1, nullptr, TRUE);
+    }
+  } recount{*this};
+  ListView_SetItemCountEx(lv1, 0, 0);
+  refill();
+}
+
+void TForm1::SortList(const std::function<void()>& reorder) {
+  const browser::RemoteList& list = FCommands->lv1;
+  std::vector<std::uint32_t> selectedEntries;
+  for (int row : SelectedRows()) selectedEntries.push_back(list.EntryIndex(row));
+  const int focused = ListView_GetNextItem(lv1, -1, LVNI_FOCUSED);
+  const std::optional<std::uint32_t> focusedEntry =
+      focused >= 0 && focused < list.RowCount() ? std::optional(list.EntryIndex(focused))
+                                                : std::nullopt;
+  reorder();
+  // The selection stays on its entries.
+  const std::vector<int> rowOf = list.RowsOfEntries();
+  ListView_SetItemState(lv1, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  for (std::uint32_t entry : selectedEntries) {
+    ListView_SetItemState(lv1, rowOf[entry], LVIS_SELECTED, LVIS_SELECTED);
+  }
+  if (focusedEntry) ListView_SetItemState(lv1, rowOf[*focusedEntry], LVIS_FOCUSED, LVIS_FOCUSED);
+  ShowSortArrows();
+  InvalidateRect(lv1, nullptr, TRUE);
+}
+
+std::vector<int> TForm1::SelectedRows() const {
+  std::vector<int> rows;
+  const int count = ListView_GetSelectedCount(lv1);
+  rows.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (int row = ListView_GetNextItem(lv1, -1, LVNI_SELECTED); row >= 0;
+       row = ListView_GetNextItem(lv1, row, LVNI_SELECTED)) {
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void TForm1::AppendLines(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  // One edit for all of them: thousands of change lines cost one relayout, not one each.
+  std::wstring added;
+  bool first = GetWindowTextLengthW(Memo1) == 0;
+  for (const std::string& line : lines) {
+    if (!first) added += L"\r\n";
+    first = false;
+    added += platform::ToWide(line);
+  }
+  const LRESULT end = SendMessageW(Memo1, WM_GETTEXTLENGTH, 0, 0);
+  SendMessageW(Memo1, EM_SETSEL, static_cast<WPARAM>(end), end);
+  SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+}
+
+void TForm1::SetStatusText(int panel, const std::string& text) {
+  FPanelTexts.at(static_cast<std::size_t>(panel)) = text;
+  SendMessageW(StatusBar1, SB_SETTEXTW, static_cast<WPARAM>(panel),
+               reinterpret_cast<LPARAM>(platform::ToWide(text).c_str()));
+}
+
+void TForm1::RunBegins() {
+  FRunning = true;
+  SetScriptCommandsEnabled(false);
+  FProgress->SetVisible(true);
+  LayOutStatusBar();
+}
+
+void TForm1::ShowRunProgress(const RunFigures& figures) {
+  FProgress->Show(figures);
+}
+
+void TForm1::RunEnds() {
+  FRunning = false;
+  FProgress->SetVisible(false);
+  LayOutStatusBar();
+  SetScriptCommandsEnabled(true);
+}
+
+void TForm1::ServeEvents() {
+  ServePendingMessages(std::chrono::milliseconds(50));
+}
+
+void TForm1::ApplyOuterSize(std::optional<int> width, std::optional<int> height) {
+  const SIZE outer = OuterSizeOf(FWindow);
+  SetWindowPos(FWindow, nullptr, 0, 0, width.value_or(outer.cx), height.value_or(outer.cy),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+OuterSize TForm1::CurrentOuterSize() const {
+  const SIZE outer = OuterSizeOf(FWindow);
+  return {outer.cx, outer.cy};
+}
+
+// What the window shows
+
+std::string TForm1::StatusPanelText(int panel) const {
+  return FPanelTexts.at(static_cast<std::size_t>(panel));
+}
+
+std::string TForm1::MemoText() const {
+  return WindowText(Memo1);
+}
+
+bool TForm1::MenuItemEnabled(MenuCommand command) const {
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_STATE;
+  if (!GetMenuItemInfoW(MainMenu1, static_cast<UINT>(MenuItemId(command)), FALSE, &info)) {
+    return false;
+  }
+  return (info.fState & MFS_DISABLED) == 0;
+}
+
+void TForm1::SetScriptCommandsEnabled(bool enabled) {
+  for (const MenuEntry& entry : kMainMenu) {
+    for (const MenuItemEntry& item : entry.items) {
+      if (!item.runsScripts) continue;
+      EnableMenuItem(MainMenu1, static_cast<UINT>(MenuItemId(item.command)),
+                     MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
+  }
+  DrawMenuBar(FWindow);
+}
+
+void TForm1::SelectAllRows() {
+  ListView_SetItemState(lv1, -1, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+// Messages
+
+void TForm1::OnCommand(int id) {
+  if (id >= kMenuBase && id < kMenuBase + 100) {
+    const auto command = static_cast<MenuCommand>(id - kMenuBase);
+    switch (command) {
+      case MenuCommand::Close:
+        PostMessageW(FWindow, WM_CLOSE, 0, 0);
+        return;
+      case MenuCommand::Settings:
+        // The main window keeps the values it read at start-up; what is changed there counts
+        // from the next start.
+        if (FShowSettings) FShowSettings();
+        return;
+      case MenuCommand::Info:
+        if (FShowInfo) FShowInfo();
+        return;
+      default:
+        FCommands->MenuClick(command);
+        return;
+    }
+  }
+  switch (id) {
+    case kRefreshId:
+      FCommands->RefreshKey();
+      break;
+    case kSelectAllId:
+      if (GetFocus() == Memo1) {
+        SendMessageW(Memo1, EM_SETSEL, 0, -1);
+      } else {
+        SelectAllRows();
+      }
+      break;
+    case kEscapeId:
+    case RunProgressArea::kCancelId:
+      // Escape means nothing while no run waits.
+      FCommands->CancelRun();
+      break;
+    default:
+      break;
+  }
+}
+
+LRESULT TForm1::OnNotify(const NMHDR& header) {
+  if (header.idFrom != kListId) return 0;
+  switch (header.code) {
+    case LVN_GETDISPINFOW: {
+      auto& info = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header));
+      LVITEMW& item = info.item;
+      const browser::RemoteList& list = FCommands->lv1;
+      if (item.iItem < 0 || item.iItem >= list.RowCount()) return 0;
+      const browser::RemoteEntry& entry = list.Entry(item.iItem);
+      if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0) {
+        FCellText = platform::ToWide(browser::ColumnText(entry, item.iSubItem));
+        wcsncpy_s(item.pszText, static_cast<std::size_t>(item.cchTextMax), FCellText.c_str(),
+                  _TRUNCATE);
+      }
+      if ((item.mask & LVIF_IMAGE) != 0 && item.iSubItem == 0) {
+        item.iImage = entry.type == browser::kTypeDirectory ? 0 : 1;
+      }
+      return 0;
+    }
+    case LVN_COLUMNCLICK:
+      FCommands->ColumnClick(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
+      return 0;
+    case NM_DBLCLK:
+      FCommands->ListDoubleClick();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LRESULT TForm1::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam));
+      return 0;
+    case WM_NOTIFY:
+      return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    case WM_SIZE:
+      if (StatusBar1 != nullptr) LayOutStatusBar();
+      return 0;
+    case WM_SETCURSOR:
+      if (ShowBusyCursor()) return TRUE;
+      break;
+    case WM_CLOSE:
+      // A failed save keeps the window and its store, so nothing is lost and the next close
+      // tries again.
+      if (FCommands == nullptr || FCommands->Close()) DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TForm1::ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                  UINT_PTR /*id*/, DWORD_PTR self) {
+  auto* form = reinterpret_cast<TForm1*>(self);
+  if (message == WM_KEYDOWN && form->FCommands != nullptr) {
+    const ListKey key = wParam == VK_RETURN ? ListKey::Enter
+                        : wParam == VK_BACK ? ListKey::Backspace
+                                            : ListKey::Other;
+    if (key != ListKey::Other) {
+      bool taken = false;
+      try {
+        taken = form->FCommands->ListKeyDown(key);
+      } catch (const std::exception& error) {
+        ReportError(error);
+        taken = true;
+      }
+      if (taken) return 0;
+    }
+  }
+  // Return and Backspace come as characters too; the list would beep at them.
+  if (message == WM_CHAR && (wParam == L'\r' || wParam == L'\b')) return 0;
+  return DefSubclassProc(list, message, wParam, lParam);
+}
+
+// Cancel is a child of the status bar: its click comes here and goes on to the window.
+LRESULT CALLBACK TForm1::StatusProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR /*id*/, DWORD_PTR self) {
+  if (message == WM_COMMAND) {
+    return SendMessageW(reinterpret_cast<TForm1*>(self)->FWindow, message, wParam, lParam);
+  }
+  return DefSubclassProc(bar, message, wParam, lParam);
+}
+
+}  // namespace ferrovane::win32
