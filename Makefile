@@ -7,7 +7,8 @@ FUZZ_BUILD ?= build-fuzz
 CMAKE_GEN  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps build run test test-windows asan tsan bench fuzz format clean package
+.PHONY: deps build run test test-windows asan tsan bench fuzz format clean package \
+  package-windows
 
 deps:
 	@scripts/install-deps
@@ -34,6 +35,11 @@ package: build
 test-windows:
 	@scripts/test-windows $(WIN_BUILD)
 
+# The Windows release into $(WIN_BUILD)/: a portable zip and an installer around the 32-bit
+# Ferrovane.exe; prints their paths.
+package-windows:
+	@scripts/package-windows $(WIN_BUILD)
+
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
 	  -DFERROVANE_SANITIZE="address;undefined" >/dev/null
@@ -50,6 +56,7 @@ tsan: deps
 
 bench: build
 	@cmake --build $(BUILD) --target bench-all
+	@scripts/bench-windows $(WIN_BUILD)
 
 # libFuzzer on every parser of outside input (fuzz/): a clang build with ASan and UBSan, each
 # target FUZZ_SECONDS long, two at a time; FUZZ_TARGETS="a b" picks some.

@@ -13,11 +13,16 @@ struct StandardButton {
 
 // Standard order, results and captions.
 constexpr StandardButton kStandard[] = {
-    {MsgDlgBtn::Yes, 6, "&Yes"},         {MsgDlgBtn::No, 7, "&No"},
-    {MsgDlgBtn::OK, 1, "OK"},            {MsgDlgBtn::Cancel, 2, "Cancel"},
-    {MsgDlgBtn::Abort, 3, "&Abort"},     {MsgDlgBtn::Retry, 4, "&Retry"},
-    {MsgDlgBtn::Ignore, 5, "&Ignore"},   {MsgDlgBtn::NoToAll, 9, "N&o to All"},
-    {MsgDlgBtn::YesToAll, 10, "Yes to &All"}, {MsgDlgBtn::Help, 12, "&Help"},
+    {MsgDlgBtn::Yes, 6, "&Yes"},
+    {MsgDlgBtn::No, 7, "&No"},
+    {MsgDlgBtn::OK, 1, "OK"},
+    {MsgDlgBtn::Cancel, 2, "Cancel"},
+    {MsgDlgBtn::Abort, 3, "&Abort"},
+    {MsgDlgBtn::Retry, 4, "&Retry"},
+    {MsgDlgBtn::Ignore, 5, "&Ignore"},
+    {MsgDlgBtn::NoToAll, 9, "N&o to All"},
+    {MsgDlgBtn::YesToAll, 10, "Yes to &All"},
+    {MsgDlgBtn::Help, 12, "&Help"},
     {MsgDlgBtn::Close, 11, "&Close"},
 };
 

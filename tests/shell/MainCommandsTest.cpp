@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "HelperProgram.h"
 #include "RecordingMainView.h"
 #include "ScopedEnv.h"
 #include "ScriptedModal.h"
+#include "StandInRunner.h"
 #include "TempDir.h"
 #include "config/TXMLConfig.h"
 #include "platform/LocalPath.h"
@@ -295,55 +295,16 @@ TEST_F(MainCommandsTest, AnErrorLeavingAHandlerIsShownAndTheProgramRunsOn) {
 // The commands against a stand-in runner: it keeps a copy of each script and writes the log it
 // is given.
 
-const std::string kHeader =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<session xmlns=\"http://winscp.net/schema/session/1.0\" name=\"anna@localhost\" "
-    "start=\"2024-05-01T10:00:00.000Z\">\r\n";
-
-std::string Entry(const std::string& name, const std::string& type, const std::string& size) {
-  return "      <file>\r\n        <filename value=\"" + name + "\" />\r\n        <type value=\"" +
-         type + "\" />\r\n        <size value=\"" + size + "\" />\r\n" +
-         "        <modification value=\"2024-05-01T10:00:00.000Z\" />\r\n"
-         "        <permissions value=\"rw-r--r--\" />\r\n      </file>\r\n";
-}
-
-std::string Listing(const std::string& destination, const std::string& entries) {
-  return kHeader + "  <ls>\r\n    <destination value=\"" + destination +
-         "\" />\r\n    <files>\r\n" + Entry(".", "D", "0") + Entry("..", "D", "0") + entries +
-         "    </files>\r\n    <result success=\"true\" />\r\n  </ls>\r\n</session>\r\n";
-}
-
-// The line of a listing script that names the folder.
-std::string CdLine(const std::string& script) {
-  const std::size_t at = script.find("\ncd ");
-  if (at == std::string::npos) return "<no cd line>";
-  const std::size_t end = script.find_first_of("\r\n", at + 1);
-  return script.substr(at + 1, end - at - 1);
-}
-
-std::string Transferred(const char* element, const std::string& name) {
-  return kHeader + "  <" + element + ">\r\n    <filename value=\"" + name + "\" />\r\n" +
-         "    <result success=\"true\" />\r\n  </" + element + ">\r\n</session>\r\n";
-}
+using test::CdLine;
+using test::kLogHeader;
+using test::ListingLog;
+using test::LogEntry;
+using test::TransferredLog;
 
 class MainCommandsRunTest : public MainCommandsTest {
  protected:
   void SetUp() override {
-    fs::create_directories(dir_ / "scripts");
-    fs::create_directories(dir_ / "local");
-    TXMLConfig settings(file());
-    const std::pair<const char*, std::string> conn[] = {{"UserName", "anna"},
-                                                        {"Password", "pw"},
-                                                        {"HostName", "localhost"},
-                                                        {"Port", "22"},
-                                                        {"HostKey", "ssh-ed25519 255 abc="},
-                                                        {"HomeFolder", "site"}};
-    for (const auto& [key, value] : conn) settings.WriteString("ConnData", key, value);
-    settings.WriteString("LocalFolders", "ScriptFolder",
-                         dir_.withSeparator() + "scripts" + dir_.withSeparator().back());
-    settings.WriteString("LocalFolders", "WinSCPIni", platform::PathText(dir_ / "WinSCP.ini"));
-    settings.WriteString("LocalFolders", "WinSCPEx", test::HelperProgram("fake-runner"));
-    settings.Save();
+    runner_ = std::make_unique<test::StandInRunner>(dir_.path(), file());
     commands_ = open();
     ASSERT_TRUE(modal_.messages.empty()) << modal_.messages.front();
   }
@@ -352,26 +313,8 @@ class MainCommandsRunTest : public MainCommandsTest {
     EXPECT_EQ(WatchThread, nullptr) << "a watch was left running";
   }
 
-  // The next run writes `log` and ends with `exitCode`.
-  void NextRun(const std::string& log, int exitCode = 0) {
-    const fs::path prepared = dir_ / ("prepared-" + std::to_string(++prepared_) + ".xml");
-    WriteFile(prepared, log);
-    log_.reset();
-    exit_.reset();
-    log_ = std::make_unique<test::ScopedEnv>("FV_FAKE_LOG", platform::PathText(prepared));
-    exit_ = std::make_unique<test::ScopedEnv>("FV_FAKE_EXIT", std::to_string(exitCode));
-  }
-  // The scripts the runner was given so far, in order.
-  std::vector<std::string> Scripts() const {
-    std::vector<fs::path> files;
-    if (fs::exists(scriptsSeen_)) {
-      for (const auto& entry : fs::directory_iterator(scriptsSeen_)) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    std::vector<std::string> texts;
-    for (const fs::path& path : files) texts.push_back(ReadFile(path));
-    return texts;
-  }
+  void NextRun(const std::string& log, int exitCode = 0) { runner_->NextRun(log, exitCode); }
+  std::vector<std::string> Scripts() const { return runner_->Scripts(); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (int row = 0; row < commands_->lv1.RowCount(); ++row) {
@@ -386,16 +329,13 @@ class MainCommandsRunTest : public MainCommandsTest {
     view_.selected = {static_cast<int>(at - names.begin())};
   }
   void List() {
-    NextRun(Listing("/home/anna/site", Entry("docs", "D", "0") + Entry("b10.txt", "-", "10") +
-                                           Entry("a9.txt", "-", "9")));
+    NextRun(ListingLog("/home/anna/site", LogEntry("docs", "D", "0") +
+                                              LogEntry("b10.txt", "-", "10") +
+                                              LogEntry("a9.txt", "-", "9")));
     commands_->MenuClick(MenuCommand::ShowRemoteFolder);
   }
 
-  fs::path scriptsSeen_ = dir_ / "seen";
-  test::ScopedEnv seen_{"FV_FAKE_SCRIPTS", platform::PathText(scriptsSeen_)};
-  std::unique_ptr<test::ScopedEnv> log_;
-  std::unique_ptr<test::ScopedEnv> exit_;
-  int prepared_ = 0;
+  std::unique_ptr<test::StandInRunner> runner_;
   std::unique_ptr<MainCommands> commands_;
 };
 
@@ -423,14 +363,14 @@ TEST_F(MainCommandsRunTest, ListsSortsAndOpensFolders) {
   EXPECT_EQ(view_.sorts, 2);
 
   Select("docs");
-  NextRun(Listing("/home/anna/site/docs", Entry("c.txt", "-", "1")));
+  NextRun(ListingLog("/home/anna/site/docs", LogEntry("c.txt", "-", "1")));
   commands_->ListDoubleClick();
   EXPECT_EQ(Names(), (std::vector<std::string>{"..", "c.txt"}));
   EXPECT_EQ(view_.status[1], "home/anna/site/docs");
   ASSERT_EQ(Scripts().size(), 2u);
   EXPECT_EQ(CdLine(Scripts()[1]), "cd /home/anna/site/docs");
 
-  NextRun(Listing("/home/anna/site", Entry("docs", "D", "0")));
+  NextRun(ListingLog("/home/anna/site", LogEntry("docs", "D", "0")));
   EXPECT_TRUE(commands_->ListKeyDown(ListKey::Backspace));
   EXPECT_EQ(commands_->whereami, "home/anna/site");
   ASSERT_EQ(Scripts().size(), 3u);
@@ -450,9 +390,9 @@ TEST_F(MainCommandsRunTest, DownloadAndUploadTellTheirOutcome) {
     std::string log;
     const char* message;
   } downloads[] = {
-      {"success", 0, Transferred("download", "/home/anna/site/b10.txt"),
+      {"success", 0, TransferredLog("download", "/home/anna/site/b10.txt"),
        transfer::kDownloadSuccess},
-      {"failure", 1, kHeader + "</session>\r\n", transfer::kDownloadFailure},
+      {"failure", 1, kLogHeader + "</session>\r\n", transfer::kDownloadFailure},
   };
   for (const auto& c : downloads) {
     SCOPED_TRACE(c.name);
@@ -474,7 +414,7 @@ TEST_F(MainCommandsRunTest, DownloadAndUploadTellTheirOutcome) {
   Select("docs");
   modal_.choices.push_back(kChoiceFirst);  // files
   modal_.paths.push_back({upload});
-  NextRun(Transferred("upload", upload));
+  NextRun(TransferredLog("upload", upload));
   commands_->MenuClick(MenuCommand::Upload);
   EXPECT_EQ(modal_.messages, std::vector<std::string>{transfer::kUploadSuccess});
   // Then the watch's change lines of the script folder, when the run lasted long enough to serve
@@ -500,7 +440,7 @@ TEST_F(MainCommandsRunTest, ARunningScriptBlocksTheOtherCommandsAndShowsACancel)
     commands_->ListDoubleClick();
     commands_->CancelRun();
   };
-  NextRun(Listing("/home/anna/site/docs", ""));
+  NextRun(ListingLog("/home/anna/site/docs", ""));
   test::ScopedEnv slow("FV_FAKE_SLEEP", "3000");  // ended by the cancel long before
   commands_->ListDoubleClick();
   EXPECT_TRUE(tried);

@@ -17,8 +17,8 @@ HWND gShortcutWindow = nullptr;
 HACCEL gShortcuts = nullptr;
 
 void Dispatch(MSG& message) {
-  if (gShortcuts != nullptr && (message.hwnd == gShortcutWindow ||
-                                IsChild(gShortcutWindow, message.hwnd))) {
+  if (gShortcuts != nullptr &&
+      (message.hwnd == gShortcutWindow || IsChild(gShortcutWindow, message.hwnd))) {
     if (TranslateAcceleratorW(gShortcutWindow, gShortcuts, &message)) return;
   }
   for (HWND window : NavigatedWindows()) {

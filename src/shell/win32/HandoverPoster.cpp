@@ -26,8 +26,8 @@ HandoverPoster::~HandoverPoster() {
 }
 
 void HandoverPoster::Arm() {
-  RegisterWaitForSingleObject(&wait_, reinterpret_cast<HANDLE>(handover_.WakeHandle()), Fired,
-                              this, INFINITE, WT_EXECUTEONLYONCE);
+  RegisterWaitForSingleObject(&wait_, reinterpret_cast<HANDLE>(handover_.WakeHandle()), Fired, this,
+                              INFINITE, WT_EXECUTEONLYONCE);
 }
 
 void HandoverPoster::Disarm() {

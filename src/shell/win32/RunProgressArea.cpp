@@ -19,8 +19,8 @@ RunProgressArea::RunProgressArea(HWND statusBar)
     : FBar(CreateChild(statusBar, PROGRESS_CLASSW, "", PBS_MARQUEE, 0, 0, kBarWidth, 14, 0)),
       FFigures(CreateChild(statusBar, L"STATIC", "", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0, 0,
                            kFiguresWidth, 16, 0)),
-      FElapsed(CreateChild(statusBar, L"STATIC", "", SS_LEFT | SS_CENTERIMAGE, 0, 0,
-                           kElapsedWidth, 16, 0)),
+      FElapsed(CreateChild(statusBar, L"STATIC", "", SS_LEFT | SS_CENTERIMAGE, 0, 0, kElapsedWidth,
+                           16, 0)),
       FCancel(CreateChild(statusBar, L"BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, 0,
                           kCancelWidth, 16, kCancelId)) {}
 

@@ -25,6 +25,7 @@ constexpr int kEscapeId = 202;
 constexpr int kPanel0Width = 100;
 constexpr int kPanel1Width = 500;
 constexpr int kColumnWidth = 150;
+constexpr UINT kFlushPane = WM_APP + 2;
 
 HACCEL MakeShortcuts() {
   ACCEL keys[] = {
@@ -118,12 +119,16 @@ void TForm1::BuildControls() {
                           ES_AUTOVSCROLL | ES_NOHIDESEL,
                       0, 479, 785, 242, kMemoId, WS_EX_CLIENTEDGE);
   SendMessageW(Memo1, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
-  StatusBar1 = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
-                               FWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusId)),
+  StatusBar1 = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, FWindow,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusId)),
                                GetModuleHandleW(nullptr), nullptr);
   SendMessageW(StatusBar1, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
   SendMessageW(StatusBar1, SB_SETMINHEIGHT, Scale(19), 0);
   SetWindowSubclass(StatusBar1, StatusProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  // Without a display wine makes the window but not its controls; nothing would show that.
+  if (lv1 == nullptr || Memo1 == nullptr || StatusBar1 == nullptr) {
+    throw std::runtime_error("Cannot create the main window's controls.");
+  }
   FProgress = std::make_unique<RunProgressArea>(StatusBar1);
   LayOutStatusBar();
 }
@@ -171,7 +176,8 @@ void TForm1::ShowSortArrows() {
     item.mask = HDI_FORMAT;
     Header_GetItem(header, column, &item);
     item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (column == state.SortColumn) item.fmt |= state.SortDescending != 0 ? HDF_SORTDOWN : HDF_SORTUP;
+    if (column == state.SortColumn)
+      item.fmt |= state.SortDescending != 0 ? HDF_SORTDOWN : HDF_SORTUP;
     Header_SetItem(header, column, &item);
   }
 }
@@ -206,9 +212,9 @@ void TForm1::SortList(const std::function<void()>& reorder) {
   std::vector<std::uint32_t> selectedEntries;
   for (int row : SelectedRows()) selectedEntries.push_back(list.EntryIndex(row));
   const int focused = ListView_GetNextItem(lv1, -1, LVNI_FOCUSED);
-  const std::optional<std::uint32_t> focusedEntry =
-      focused >= 0 && focused < list.RowCount() ? std::optional(list.EntryIndex(focused))
-                                                : std::nullopt;
+  const std::optional<std::uint32_t> focusedEntry = focused >= 0 && focused < list.RowCount()
+                                                        ? std::optional(list.EntryIndex(focused))
+                                                        : std::nullopt;
   reorder();
   // The selection stays on its entries.
   const std::vector<int> rowOf = list.RowsOfEntries();
@@ -233,18 +239,24 @@ std::vector<int> TForm1::SelectedRows() const {
 }
 
 void TForm1::AppendLines(const std::vector<std::string>& lines) {
-  if (lines.empty()) return;
-  // One edit for all of them: thousands of change lines cost one relayout, not one each.
-  std::wstring added;
-  bool first = GetWindowTextLengthW(Memo1) == 0;
   for (const std::string& line : lines) {
-    if (!first) added += L"\r\n";
-    first = false;
-    added += platform::ToWide(line);
+    if (FPaneHasText) FPendingLines += L"\r\n";
+    FPaneHasText = true;
+    FPendingLines += platform::ToWide(line);
   }
+  if (!FPendingLines.empty() && !FFlushPosted) {
+    FFlushPosted = PostMessageW(FWindow, kFlushPane, 0, 0) != FALSE;
+    if (!FFlushPosted) FlushPane();
+  }
+}
+
+void TForm1::FlushPane() {
+  FFlushPosted = false;
+  if (FPendingLines.empty()) return;
   const LRESULT end = SendMessageW(Memo1, WM_GETTEXTLENGTH, 0, 0);
   SendMessageW(Memo1, EM_SETSEL, static_cast<WPARAM>(end), end);
-  SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+  SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(FPendingLines.c_str()));
+  FPendingLines.clear();
 }
 
 void TForm1::SetStatusText(int panel, const std::string& text) {
@@ -292,7 +304,8 @@ std::string TForm1::StatusPanelText(int panel) const {
   return FPanelTexts.at(static_cast<std::size_t>(panel));
 }
 
-std::string TForm1::MemoText() const {
+std::string TForm1::MemoText() {
+  FlushPane();
   return WindowText(Memo1);
 }
 
@@ -403,6 +416,9 @@ LRESULT TForm1::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
     case WM_SIZE:
       if (StatusBar1 != nullptr) LayOutStatusBar();
+      return 0;
+    case kFlushPane:
+      FlushPane();
       return 0;
     case WM_SETCURSOR:
       if (ShowBusyCursor()) return TRUE;

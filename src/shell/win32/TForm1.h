@@ -5,6 +5,7 @@
 // MainCommands'; this class shows them and hands every click and key to them.
 
 #include <windows.h>
+// The system headers below build on windows.h.
 #include <commctrl.h>
 
 #include <array>
@@ -48,7 +49,8 @@ class TForm1 : public MainView {
 
   // What the window shows, for its tests.
   std::string StatusPanelText(int panel) const;
-  std::string MemoText() const;
+  // The pane's text, with the lines that wait for their edit.
+  std::string MemoText();
   bool MenuItemEnabled(MenuCommand command) const;
   const RunProgressArea& RunProgress() const { return *FProgress; }
   // The command identifier of a menu item, as WM_COMMAND carries it.
@@ -81,6 +83,7 @@ class TForm1 : public MainView {
   LRESULT OnNotify(const NMHDR& header);
   void SetScriptCommandsEnabled(bool enabled);
   void SelectAllRows();
+  void FlushPane();
   static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
                                    UINT_PTR id, DWORD_PTR self);
   static LRESULT CALLBACK StatusProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam,
@@ -93,6 +96,11 @@ class TForm1 : public MainView {
   bool FColumnsAdded = false;
   bool FRunning = false;
   std::wstring FCellText;  // the text a list cell asked for, until the next request
+  // Lines for the pane that wait for the next turn of the loop, so that all the lines of one
+  // hand-over (thousands in a download) go in with one edit.
+  std::wstring FPendingLines;
+  bool FPaneHasText = false;
+  bool FFlushPosted = false;
   std::array<std::string, 2> FPanelTexts;
   std::unique_ptr<RunProgressArea> FProgress;
   std::function<void()> FShowSettings;

@@ -13,8 +13,7 @@ HWND Win32Modal::Owner() const {
 }
 
 void Win32Modal::ShowMessage(const std::string& text) {
-  MessageBoxW(Owner(), platform::ToWide(text).c_str(), platform::ToWide(FTitle).c_str(),
-              MB_OK);
+  MessageBoxW(Owner(), platform::ToWide(text).c_str(), platform::ToWide(FTitle).c_str(), MB_OK);
 }
 
 int Win32Modal::AskChoice(const std::string& message, const std::vector<std::string>& captions) {

@@ -3,6 +3,7 @@
 // listing with a headless view and prints what it found on the console it was started from.
 
 #include <windows.h>
+// The system headers below build on windows.h.
 #include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
@@ -79,8 +80,8 @@ int RunWindows(int showCommand) {
   // A second store on the same file; it writes only what the user changes there.
   std::unique_ptr<win32::Tsettingsfrm> settings;
   try {
-    settings = std::make_unique<win32::Tsettingsfrm>(modal, form.commands().SettingsFile(),
-                                                     form.Handle());
+    settings =
+        std::make_unique<win32::Tsettingsfrm>(modal, form.commands().SettingsFile(), form.Handle());
     win32::settingsfrm = settings.get();
   } catch (const std::exception& error) {
     modal.ShowMessage(error.what());
