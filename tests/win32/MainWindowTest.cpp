@@ -314,6 +314,29 @@ TEST_F(MainWindowTest, TransfersThroughTheMenuTellTheirOutcome) {
       << runner.Scripts().back();
 }
 
+// What the window showed while a run waited, as a timer of the run's loop saw it.
+struct ProgressSeen {
+  TForm1* form = nullptr;
+  bool seen = false;
+  bool disabled = false;
+  bool settingsEnabled = false;
+  bool cancelLive = false;
+  std::string figures;
+};
+ProgressSeen* gProgressSeen = nullptr;
+
+void CALLBACK LookAtTheProgressAndCancel(HWND, UINT, UINT_PTR, DWORD) {
+  ProgressSeen* at = gProgressSeen;
+  if (at == nullptr || at->seen || !at->form->RunProgress().Visible()) return;
+  at->seen = true;
+  at->disabled = !at->form->MenuItemEnabled(MenuCommand::Download) &&
+                 !at->form->MenuItemEnabled(MenuCommand::ShowRemoteFolder);
+  at->settingsEnabled = at->form->MenuItemEnabled(MenuCommand::Settings);
+  at->cancelLive = at->form->RunProgress().CancelEnabled();
+  at->figures = at->form->RunProgress().FiguresText();
+  SendMessageW(at->form->RunProgress().CancelButton(), BM_CLICK, 0, 0);
+}
+
 // While a run waits the script commands are disabled and the progress area shows with Cancel;
 // Cancel ends the run, which then reports its failure, and the window comes back as it was.
 TEST_F(MainWindowTest, TheProgressAreaShowsWhileARunWaitsAndCancelEndsIt) {
@@ -326,33 +349,20 @@ TEST_F(MainWindowTest, TheProgressAreaShowsWhileARunWaitsAndCancelEndsIt) {
   runner.NextRun(test::TransferredLog("download", "/site/a.txt"));
   test::ScopedEnv slow("FV_FAKE_SLEEP", "5000");  // ended by the cancel long before
 
-  static TForm1* during = nullptr;
-  static bool seen = false;
-  static bool disabled = false;
-  static bool settingsEnabled = false;
-  static bool cancelLive = false;
-  static std::string figures;
-  during = form.get();
-  seen = false;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (seen || !during->RunProgress().Visible()) return;
-    seen = true;
-    disabled = !during->MenuItemEnabled(MenuCommand::Download) &&
-               !during->MenuItemEnabled(MenuCommand::ShowRemoteFolder);
-    settingsEnabled = during->MenuItemEnabled(MenuCommand::Settings);
-    cancelLive = during->RunProgress().CancelEnabled();
-    figures = during->RunProgress().FiguresText();
-    SendMessageW(during->RunProgress().CancelButton(), BM_CLICK, 0, 0);
-  });
+  ProgressSeen seen;
+  gProgressSeen = &seen;
+  seen.form = form.get();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, LookAtTheProgressAndCancel);
   const auto start = std::chrono::steady_clock::now();
   Menu(*form, MenuCommand::Download);
   KillTimer(nullptr, timer);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-  ASSERT_TRUE(seen);
-  EXPECT_TRUE(disabled);
-  EXPECT_TRUE(settingsEnabled);
-  EXPECT_TRUE(cancelLive);
-  EXPECT_FALSE(figures.empty());
+  gProgressSeen = nullptr;
+  ASSERT_TRUE(seen.seen);
+  EXPECT_TRUE(seen.disabled);
+  EXPECT_TRUE(seen.settingsEnabled);
+  EXPECT_TRUE(seen.cancelLive);
+  EXPECT_FALSE(seen.figures.empty());
   EXPECT_EQ(modal_.messages.back(), transfer::kDownloadFailure);
   EXPECT_FALSE(form->RunProgress().Visible());
   EXPECT_TRUE(form->MenuItemEnabled(MenuCommand::Download));

@@ -110,7 +110,8 @@ void LayOut(HWND dialog, const ChoiceState& state) {
   const int count = static_cast<int>(state.buttons.size());
   const int row = count * buttonWidth + std::max(count - 1, 0) * gap;
   const int textLeft = margin + (iconSize > 0 ? iconSize + margin : 0);
-  const int clientWidth = std::max(textLeft + static_cast<int>(text.right) + margin, row + 2 * margin);
+  const int clientWidth =
+      std::max(textLeft + static_cast<int>(text.right) + margin, row + 2 * margin);
   const int upper = std::max(iconSize, static_cast<int>(text.bottom));
   const int buttonTop = margin + upper + margin;
   const int clientHeight = buttonTop + buttonHeight + margin;

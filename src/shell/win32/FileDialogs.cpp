@@ -54,8 +54,8 @@ std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
   PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
   if (chosen == nullptr) return std::nullopt;
   std::wstring path(MAX_PATH * 4, L'\0');
-  const BOOL ok = SHGetPathFromIDListEx(chosen, path.data(), static_cast<DWORD>(path.size()),
-                                        GPFIDL_DEFAULT);
+  const BOOL ok =
+      SHGetPathFromIDListEx(chosen, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT);
   CoTaskMemFree(chosen);
   if (!ok) return std::nullopt;
   path.resize(wcslen(path.c_str()));

@@ -14,6 +14,7 @@
 #include "modal/Modal.h"
 #include "shell/SettingsView.h"
 #include "shell/win32/ModalWindow.h"
+#include "shell/win32/SettingsGrid.h"
 
 namespace ferrovane {
 class SettingsCommands;
@@ -58,8 +59,15 @@ class Tsettingsfrm : public SettingsView {
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
+  void OnCommand(int id);
+  SettingsGrid& GridOf(Grid grid) { return grid == Grid::Connection ? FGrid1 : FGrid2; }
+  const SettingsGrid& GridOf(Grid grid) const { return grid == Grid::Connection ? FGrid1 : FGrid2; }
+
   HWND FWindow = nullptr;
   ModalWindow FModal;
+  SettingsGrid FGrid1;
+  SettingsGrid FGrid2;
+  HWND FFocus = nullptr;  // the control that had the focus when the window was last left
   std::unique_ptr<SettingsCommands> FCommands;
 };
 
