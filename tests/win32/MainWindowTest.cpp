@@ -117,6 +117,7 @@ TEST_F(MainWindowTest, StartsWithoutSettingsInTheDesignLayoutWithTheMenuOfTheTab
   EXPECT_EQ((std::array<LONG, 4>{memo.left, memo.top, memo.right, memo.bottom}),
             (std::array<LONG, 4>{0, 479, 785, 721}));
   EXPECT_EQ(ChildRect(form->StatusBar1).bottom, 784);
+  EXPECT_FALSE(IsWindowVisible(ListView_GetHeader(form->lv1))) << "no columns before a listing";
   EXPECT_EQ(WindowText(form->Handle()), "Ferrovane");
 
   HMENU bar = form->MainMenu1;
@@ -189,6 +190,7 @@ TEST_F(MainWindowTest, AHundredThousandRowsAreListedAndSortedByEachColumn) {
   EXPECT_EQ(form->StatusPanelText(0), "Actual Folder: ");
   EXPECT_EQ(form->StatusPanelText(1), "site");
   EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(form->lv1)), 5);
+  EXPECT_TRUE(IsWindowVisible(ListView_GetHeader(form->lv1)));
 
   ListView_SetItemState(form->lv1, 5, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   const std::string chosen = Cell(*form, 5, 0);

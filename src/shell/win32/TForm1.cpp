@@ -106,9 +106,10 @@ void TForm1::BuildMenu() {
 
 void TForm1::BuildControls() {
   // Fixed places: the list and the pane keep their place and size when the window is resized.
-  lv1 = CreateChild(FWindow, WC_LISTVIEWW, "",
-                    WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, 0, 0,
-                    785, 473, kListId, WS_EX_CLIENTEDGE);
+  lv1 = CreateChild(
+      FWindow, WC_LISTVIEWW, "",
+      WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER,
+      0, 0, 785, 473, kListId, WS_EX_CLIENTEDGE);
   ListView_SetExtendedListViewStyle(lv1, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
   FIcons = MakeTypeIcons();
   ListView_SetImageList(lv1, FIcons, LVSIL_SMALL);
@@ -165,6 +166,9 @@ void TForm1::AddColumnsOnce() {
     ListView_InsertColumn(lv1, column, &spec);
   }
   FColumnsAdded = true;
+  // The heading row shows once there are columns in it.
+  const LONG_PTR style = GetWindowLongPtrW(lv1, GWL_STYLE);
+  SetWindowLongPtrW(lv1, GWL_STYLE, style & ~static_cast<LONG_PTR>(LVS_NOCOLUMNHEADER));
 }
 
 void TForm1::ShowSortArrows() {
