@@ -12,7 +12,6 @@
 #include <fstream>
 #include <numeric>
 #include <pugixml.hpp>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include <malloc.h>
 #endif
 
+#include "BigListingLog.h"
 #include "browser/ListingLog.h"
 #include "browser/RemoteList.h"
 #include "browser/SortOrder.h"
@@ -34,52 +34,6 @@ namespace {
 
 constexpr int kEntries = 100'000;
 constexpr int kRuns = 7;
-
-void AppendEntry(std::string& out, const std::string& name, bool folder, long long size,
-                 const std::string& time) {
-  out += "      <file>\r\n";
-  out += "        <filename value=\"" + name + "\" />\r\n";
-  out += folder ? "        <type value=\"D\" />\r\n" : "        <type value=\"-\" />\r\n";
-  if (!folder) out += "        <size value=\"" + std::to_string(size) + "\" />\r\n";
-  out += "        <modification value=\"" + time + "\" />\r\n";
-  out += folder ? "        <permissions value=\"rwxr-xr-x\" />\r\n"
-                : "        <permissions value=\"rw-r--r--\" />\r\n";
-  out += "        <owner value=\"ferro\" />\r\n";
-  out += "        <group value=\"users\" />\r\n";
-  out += "      </file>\r\n";
-}
-
-// WinSCP's layout: eight lines for a folder (owner and group included), "." and ".." first.
-std::string MakeListingLog() {
-  std::mt19937 rng(20240517);
-  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
-  std::uniform_int_distribution<int> letter(0, static_cast<int>(letters.size()) - 1);
-  std::uniform_int_distribution<int> length(4, 24);
-  std::uniform_int_distribution<long long> size(0, 4'000'000'000LL);
-  std::uniform_int_distribution<int> day(1, 28);
-  std::string out;
-  out.reserve(kEntries * 300);
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
-  out +=
-      "<session xmlns=\"http://winscp.net/schema/session/1.0\" name=\"ferro@example.org\" "
-      "start=\"2024-05-17T10:00:00.000Z\">\r\n";
-  out += "  <ls>\r\n    <destination value=\"/home/ferro/big\" />\r\n    <files>\r\n";
-  AppendEntry(out, ".", true, 0, "2024-05-17T09:00:00.000Z");
-  AppendEntry(out, "..", true, 0, "2024-05-01T09:00:00.000Z");
-  for (int i = 0; i < kEntries; ++i) {
-    std::string name;
-    const int n = length(rng);
-    for (int k = 0; k < n; ++k) name += letters[static_cast<std::size_t>(letter(rng))];
-    const bool folder = i % 10 == 0;
-    if (!folder) name += ".dat";
-    char time[32];
-    std::snprintf(time, sizeof time, "2023-%02d-%02dT%02d:%02d:00.000Z", 1 + i % 12, day(rng),
-                  i % 24, i % 60);
-    AppendEntry(out, name, folder, size(rng), time);
-  }
-  out += "    </files>\r\n    <result success=\"true\" />\r\n  </ls>\r\n</session>\r\n";
-  return out;
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
@@ -179,7 +133,7 @@ int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / ("ferrovane-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path log = dir / "logremfldr.xml";
-  const std::string bytes = MakeListingLog();
+  const std::string bytes = ferrovane::bench::MakeListingLog(kEntries);
 
   std::vector<double> listTimes, floorTimes;
   browser::RemoteList list;
