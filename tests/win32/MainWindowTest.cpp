@@ -21,6 +21,7 @@
 #include "platform/LocalPath.h"
 #include "platform/win32/Wide.h"
 #include "shell/win32/EventLoop.h"
+#include "shell/win32/Win32Modal.h"
 #include "shell/win32/Win32Ui.h"
 #include "transfer/TransferTexts.h"
 #include "watch/WatchThread.h"
@@ -319,6 +320,7 @@ TEST_F(MainWindowTest, TransfersThroughTheMenuTellTheirOutcome) {
 // What the window showed while a run waited, as a timer of the run's loop saw it.
 struct ProgressSeen {
   TForm1* form = nullptr;
+  bool byEscape = false;  // else the Cancel button
   bool seen = false;
   bool disabled = false;
   bool settingsEnabled = false;
@@ -336,7 +338,12 @@ void CALLBACK LookAtTheProgressAndCancel(HWND, UINT, UINT_PTR, DWORD) {
   at->settingsEnabled = at->form->MenuItemEnabled(MenuCommand::Settings);
   at->cancelLive = at->form->RunProgress().CancelEnabled();
   at->figures = at->form->RunProgress().FiguresText();
-  SendMessageW(at->form->RunProgress().CancelButton(), BM_CLICK, 0, 0);
+  if (at->byEscape) {
+    // A key of the list, as the keyboard posts it: the window's shortcut takes it.
+    PostMessageW(at->form->lv1, WM_KEYDOWN, VK_ESCAPE, 0);
+  } else {
+    SendMessageW(at->form->RunProgress().CancelButton(), BM_CLICK, 0, 0);
+  }
 }
 
 // While a run waits the script commands are disabled and the progress area shows with Cancel;
@@ -346,28 +353,53 @@ TEST_F(MainWindowTest, TheProgressAreaShowsWhileARunWaitsAndCancelEndsIt) {
   runner.NextRun(ListingLog("/site", LogEntry("a.txt", "-", "3")));
   auto form = Open();
   Menu(*form, MenuCommand::ShowRemoteFolder);
-  Select(*form, "a.txt");
-  modal_.paths.push_back({platform::PathText(dir_ / "local")});
-  runner.NextRun(test::TransferredLog("download", "/site/a.txt"));
   test::ScopedEnv slow("FV_FAKE_SLEEP", "5000");  // ended by the cancel long before
+  for (const bool byEscape : {false, true}) {
+    SCOPED_TRACE(byEscape ? "Escape" : "Cancel");
+    modal_.messages.clear();
+    Select(*form, "a.txt");
+    modal_.paths.push_back({platform::PathText(dir_ / "local")});
+    runner.NextRun(test::TransferredLog("download", "/site/a.txt"));
 
-  ProgressSeen seen;
-  gProgressSeen = &seen;
-  seen.form = form.get();
-  const UINT_PTR timer = SetTimer(nullptr, 0, 100, LookAtTheProgressAndCancel);
-  const auto start = std::chrono::steady_clock::now();
-  Menu(*form, MenuCommand::Download);
-  KillTimer(nullptr, timer);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-  gProgressSeen = nullptr;
-  ASSERT_TRUE(seen.seen);
-  EXPECT_TRUE(seen.disabled);
-  EXPECT_TRUE(seen.settingsEnabled);
-  EXPECT_TRUE(seen.cancelLive);
-  EXPECT_FALSE(seen.figures.empty());
-  EXPECT_EQ(modal_.messages.back(), transfer::kDownloadFailure);
-  EXPECT_FALSE(form->RunProgress().Visible());
-  EXPECT_TRUE(form->MenuItemEnabled(MenuCommand::Download));
+    ProgressSeen seen;
+    seen.form = form.get();
+    seen.byEscape = byEscape;
+    gProgressSeen = &seen;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, LookAtTheProgressAndCancel);
+    const auto start = std::chrono::steady_clock::now();
+    Menu(*form, MenuCommand::Download);
+    KillTimer(nullptr, timer);
+    gProgressSeen = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    ASSERT_TRUE(seen.seen);
+    EXPECT_TRUE(seen.disabled);
+    EXPECT_TRUE(seen.settingsEnabled);
+    EXPECT_TRUE(seen.cancelLive);
+    EXPECT_FALSE(seen.figures.empty());
+    EXPECT_EQ(modal_.messages.back(), transfer::kDownloadFailure);
+    EXPECT_FALSE(form->RunProgress().Visible());
+    EXPECT_TRUE(form->MenuItemEnabled(MenuCommand::Download));
+  }
+}
+
+// The busy cursor is the window's while a command shows it, and goes with the last scope.
+TEST_F(MainWindowTest, TheBusyCursorIsShownOverTheWindowUntilTheLastScopeEnds) {
+  auto form = Open();
+  Win32Modal modal("Ferrovane");
+  const auto cursorAfterSetCursor = [&] {
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    const LRESULT taken =
+        SendMessageW(form->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form->lv1), HTCLIENT);
+    return taken != 0 && GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
+  };
+  EXPECT_FALSE(cursorAfterSetCursor());
+  modal.BeginBusy();
+  modal.BeginBusy();
+  EXPECT_TRUE(cursorAfterSetCursor());
+  modal.EndBusy();
+  EXPECT_TRUE(cursorAfterSetCursor()) << "an outer scope is still busy";
+  modal.EndBusy();
+  EXPECT_FALSE(cursorAfterSetCursor());
 }
 
 LRESULT CALLBACK CountEdits(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
