@@ -1,12 +1,10 @@
 #include "shell/win32/TForm1.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "browser/SortOrder.h"
 #include "platform/win32/Wide.h"
 #include "shell/win32/EventLoop.h"
 #include "shell/win32/Win32Ui.h"
@@ -24,7 +22,6 @@ constexpr int kSelectAllId = 201;
 constexpr int kEscapeId = 202;
 constexpr int kPanel0Width = 100;
 constexpr int kPanel1Width = 500;
-constexpr int kColumnWidth = 150;
 constexpr UINT kFlushPane = WM_APP + 2;
 
 HACCEL MakeShortcuts() {
@@ -34,24 +31,6 @@ HACCEL MakeShortcuts() {
       {FVIRTKEY, VK_ESCAPE, kEscapeId},
   };
   return CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
-}
-
-// The shell's small folder and file icons, for the list's first column.
-HIMAGELIST MakeTypeIcons() {
-  const int size = GetSystemMetrics(SM_CXSMICON);
-  HIMAGELIST icons = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 2, 0);
-  for (DWORD attributes : {DWORD{FILE_ATTRIBUTE_DIRECTORY}, DWORD{FILE_ATTRIBUTE_NORMAL}}) {
-    SHFILEINFOW info{};
-    if (SHGetFileInfoW(L"entry", attributes, &info, sizeof info,
-                       SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES) != 0 &&
-        info.hIcon != nullptr) {
-      ImageList_AddIcon(icons, info.hIcon);
-      DestroyIcon(info.hIcon);
-    } else {
-      ImageList_AddIcon(icons, LoadIconW(nullptr, IDI_APPLICATION));
-    }
-  }
-  return icons;
 }
 
 }  // namespace
@@ -74,16 +53,16 @@ TForm1::TForm1(Modal& modal, Environment environment) : FModal(modal) {
   FShortcuts = MakeShortcuts();
   SetShortcuts(FWindow, FShortcuts);
   FCommands = std::make_unique<MainCommands>(*this, modal, std::move(environment));
+  FList->Attach(&FCommands->lv1);
 }
 
 TForm1::~TForm1() {
   // The rows belong to the commands; the list must not ask for them once they are gone.
-  if (lv1 != nullptr) ListView_SetItemCountEx(lv1, 0, 0);
+  if (FList != nullptr) FList->Attach(nullptr);
   FCommands.reset();
   SetShortcuts(nullptr, nullptr);
   if (FShortcuts != nullptr) DestroyAcceleratorTable(FShortcuts);
   if (IsWindow(FWindow)) DestroyWindow(FWindow);
-  if (FIcons != nullptr) ImageList_Destroy(FIcons);
 }
 
 void TForm1::Show(int showCommand) {
@@ -106,13 +85,8 @@ void TForm1::BuildMenu() {
 
 void TForm1::BuildControls() {
   // Fixed places: the list and the pane keep their place and size when the window is resized.
-  lv1 = CreateChild(
-      FWindow, WC_LISTVIEWW, "",
-      WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER,
-      0, 0, 785, 473, kListId, WS_EX_CLIENTEDGE);
-  ListView_SetExtendedListViewStyle(lv1, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-  FIcons = MakeTypeIcons();
-  ListView_SetImageList(lv1, FIcons, LVSIL_SMALL);
+  FList = std::make_unique<RemoteListView>(FWindow, kListId, RECT{0, 0, 785, 473});
+  lv1 = FList->Handle();
   SetWindowSubclass(lv1, ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
   // The pane scrolls: a download brings thousands of change lines.
   Memo1 = CreateChild(FWindow, L"EDIT", "",
@@ -153,93 +127,18 @@ void TForm1::LayOutStatusBar() {
   FProgress->Place(room);
 }
 
-void TForm1::AddColumnsOnce() {
-  if (FColumnsAdded || !FCommands->lv1.HasColumns()) return;
-  for (int column = 0; column < browser::RemoteList::kColumnCount; ++column) {
-    std::wstring caption = platform::ToWide(browser::RemoteList::ColumnCaption(column));
-    LVCOLUMNW spec{};
-    spec.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM | LVCF_FMT;
-    spec.fmt = column == browser::RemoteList::kSizeColumn ? LVCFMT_RIGHT : LVCFMT_LEFT;
-    spec.cx = Scale(kColumnWidth);
-    spec.pszText = caption.data();
-    spec.iSubItem = column;
-    ListView_InsertColumn(lv1, column, &spec);
-  }
-  FColumnsAdded = true;
-  // The heading row shows once there are columns in it.
-  const LONG_PTR style = GetWindowLongPtrW(lv1, GWL_STYLE);
-  SetWindowLongPtrW(lv1, GWL_STYLE, style & ~static_cast<LONG_PTR>(LVS_NOCOLUMNHEADER));
-}
-
-void TForm1::ShowSortArrows() {
-  HWND header = ListView_GetHeader(lv1);
-  const browser::SortState& state = FCommands->lv1.State();
-  const int count = Header_GetItemCount(header);
-  for (int column = 0; column < count; ++column) {
-    HDITEMW item{};
-    item.mask = HDI_FORMAT;
-    Header_GetItem(header, column, &item);
-    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (column == state.SortColumn)
-      item.fmt |= state.SortDescending != 0 ? HDF_SORTDOWN : HDF_SORTUP;
-    Header_SetItem(header, column, &item);
-  }
-}
-
 // MainView
 
 void TForm1::ResetList(const std::function<void()>& refill) {
-  // The count follows the rows on every way out, a throwing refill included.
-  struct Recount {
-    TForm1& form;
-    ~Recount() {
-      form.AddColumnsOnce();
-      ListView_SetItemState(form.lv1, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-      ListView_SetItemCountEx(form.lv1, form.FCommands->lv1.RowCount(), 0);
-      HWND header = ListView_GetHeader(form.lv1);
-      for (int column = 0; column < Header_GetItemCount(header); ++column) {
-        HDITEMW item{};
-        item.mask = HDI_FORMAT;
-        Header_GetItem(header, column, &item);
-        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-        Header_SetItem(header, column, &item);
-      }
-      InvalidateRect(form.lv1, nullptr, TRUE);
-    }
-  } recount{*this};
-  ListView_SetItemCountEx(lv1, 0, 0);
-  refill();
+  FList->Reset(refill);
 }
 
 void TForm1::SortList(const std::function<void()>& reorder) {
-  const browser::RemoteList& list = FCommands->lv1;
-  std::vector<std::uint32_t> selectedEntries;
-  for (int row : SelectedRows()) selectedEntries.push_back(list.EntryIndex(row));
-  const int focused = ListView_GetNextItem(lv1, -1, LVNI_FOCUSED);
-  const std::optional<std::uint32_t> focusedEntry = focused >= 0 && focused < list.RowCount()
-                                                        ? std::optional(list.EntryIndex(focused))
-                                                        : std::nullopt;
-  reorder();
-  // The selection stays on its entries.
-  const std::vector<int> rowOf = list.RowsOfEntries();
-  ListView_SetItemState(lv1, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-  for (std::uint32_t entry : selectedEntries) {
-    ListView_SetItemState(lv1, rowOf[entry], LVIS_SELECTED, LVIS_SELECTED);
-  }
-  if (focusedEntry) ListView_SetItemState(lv1, rowOf[*focusedEntry], LVIS_FOCUSED, LVIS_FOCUSED);
-  ShowSortArrows();
-  InvalidateRect(lv1, nullptr, TRUE);
+  FList->Sort(reorder);
 }
 
 std::vector<int> TForm1::SelectedRows() const {
-  std::vector<int> rows;
-  const int count = ListView_GetSelectedCount(lv1);
-  rows.reserve(static_cast<std::size_t>(std::max(count, 0)));
-  for (int row = ListView_GetNextItem(lv1, -1, LVNI_SELECTED); row >= 0;
-       row = ListView_GetNextItem(lv1, row, LVNI_SELECTED)) {
-    rows.push_back(row);
-  }
-  return rows;
+  return FList->SelectedRows();
 }
 
 void TForm1::AppendLines(const std::vector<std::string>& lines) {
@@ -334,10 +233,6 @@ void TForm1::SetScriptCommandsEnabled(bool enabled) {
   DrawMenuBar(FWindow);
 }
 
-void TForm1::SelectAllRows() {
-  ListView_SetItemState(lv1, -1, LVIS_SELECTED, LVIS_SELECTED);
-}
-
 // Messages
 
 void TForm1::OnCommand(int id) {
@@ -368,7 +263,7 @@ void TForm1::OnCommand(int id) {
       if (GetFocus() == Memo1) {
         SendMessageW(Memo1, EM_SETSEL, 0, -1);
       } else {
-        SelectAllRows();
+        FList->SelectAll();
       }
       break;
     case kEscapeId:
@@ -384,22 +279,9 @@ void TForm1::OnCommand(int id) {
 LRESULT TForm1::OnNotify(const NMHDR& header) {
   if (header.idFrom != kListId) return 0;
   switch (header.code) {
-    case LVN_GETDISPINFOW: {
-      auto& info = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header));
-      LVITEMW& item = info.item;
-      const browser::RemoteList& list = FCommands->lv1;
-      if (item.iItem < 0 || item.iItem >= list.RowCount()) return 0;
-      const browser::RemoteEntry& entry = list.Entry(item.iItem);
-      if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0) {
-        FCellText = platform::ToWide(browser::ColumnText(entry, item.iSubItem));
-        wcsncpy_s(item.pszText, static_cast<std::size_t>(item.cchTextMax), FCellText.c_str(),
-                  _TRUNCATE);
-      }
-      if ((item.mask & LVIF_IMAGE) != 0 && item.iSubItem == 0) {
-        item.iImage = entry.type == browser::kTypeDirectory ? 0 : 1;
-      }
+    case LVN_GETDISPINFOW:
+      FList->FillCell(reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)));
       return 0;
-    }
     case LVN_COLUMNCLICK:
       FCommands->ColumnClick(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
       return 0;

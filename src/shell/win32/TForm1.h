@@ -18,6 +18,7 @@
 #include "modal/Modal.h"
 #include "shell/MainCommands.h"
 #include "shell/MainView.h"
+#include "shell/win32/RemoteListView.h"
 #include "shell/win32/RunProgressArea.h"
 
 namespace ferrovane::win32 {
@@ -76,13 +77,10 @@ class TForm1 : public MainView {
  private:
   void BuildMenu();
   void BuildControls();
-  void AddColumnsOnce();
-  void ShowSortArrows();
   void LayOutStatusBar();
   void OnCommand(int id);
   LRESULT OnNotify(const NMHDR& header);
   void SetScriptCommandsEnabled(bool enabled);
-  void SelectAllRows();
   void FlushPane();
   static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
                                    UINT_PTR id, DWORD_PTR self);
@@ -92,16 +90,14 @@ class TForm1 : public MainView {
   Modal& FModal;
   HWND FWindow = nullptr;
   HACCEL FShortcuts = nullptr;
-  HIMAGELIST FIcons = nullptr;
-  bool FColumnsAdded = false;
   bool FRunning = false;
-  std::wstring FCellText;  // the text a list cell asked for, until the next request
   // Lines for the pane that wait for the next turn of the loop, so that all the lines of one
   // hand-over (thousands in a download) go in with one edit.
   std::wstring FPendingLines;
   bool FPaneHasText = false;
   bool FFlushPosted = false;
   std::array<std::string, 2> FPanelTexts;
+  std::unique_ptr<RemoteListView> FList;
   std::unique_ptr<RunProgressArea> FProgress;
   std::function<void()> FShowSettings;
   std::function<void()> FShowInfo;
