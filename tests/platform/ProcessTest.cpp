@@ -25,6 +25,7 @@ extern char** environ;
 
 #include "HelperProgram.h"
 #include "ScopedEnv.h"
+#include "ShellErrorBoxes.h"
 #include "TempDir.h"
 #include "Wine.h"
 
@@ -62,41 +63,6 @@ class Dump {
   test::ScopedEnv env_;
 };
 
-#ifdef _WIN32
-// When it cannot start a program, the Windows shell says so in a message box that waits for a
-// click. While in scope, every such box of this process is closed and counted, so that no test
-// waits for a click that never comes.
-class ShellErrorBoxes {
- public:
-  ShellErrorBoxes()
-      : watcher_([this](std::stop_token stop) {
-          while (!stop.stop_requested()) {
-            EnumWindows(&CloseBox, reinterpret_cast<LPARAM>(this));
-            std::this_thread::sleep_for(milliseconds(50));
-          }
-        }) {}
-  int shown() const { return shown_.load(); }
-
- private:
-  static BOOL CALLBACK CloseBox(HWND window, LPARAM self) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t className[16] = {};
-    GetClassNameW(window, className, 16);
-    if (process == GetCurrentProcessId() && std::wstring_view(className) == L"#32770") {
-      PostMessageW(window, WM_CLOSE, 0, 0);
-      ++reinterpret_cast<ShellErrorBoxes*>(self)->shown_;
-    }
-    return TRUE;
-  }
-
-  std::atomic<int> shown_{0};
-  std::jthread watcher_;  // last: stopped and joined before the counter goes
-};
-#else
-class ShellErrorBoxes {};  // the shell's boxes are a Windows matter
-#endif
-
 TEST(RunAndWait, ReturnsTheExitCodeSignedAndANegativeValueForACrashedProgram) {
 #ifdef _WIN32
   const std::int32_t crashed = -1073741819;  // 0xC0000005, the access violation, read signed
@@ -126,7 +92,7 @@ TEST(RunAndWait, ReturnsTheExitCodeSignedAndANegativeValueForACrashedProgram) {
 
 TEST(RunAndWait, GivesMinusOneWhenTheProgramCannotBeStarted) {
   test::TempDir dir;
-  [[maybe_unused]] ShellErrorBoxes boxes;
+  [[maybe_unused]] test::ShellErrorBoxes boxes;
   for (const std::string& program : {(dir / "no-such-program").string(),
                                      std::string("fv-no-such-program-on-path"), std::string()}) {
     const ProcessOutcome outcome = StartAndWait("open", program, "", "", kShowNormal, true, {});
@@ -142,7 +108,7 @@ TEST(RunAndWait, GivesMinusOneWhenTheWorkingFolderIsMissing) {
     GTEST_SKIP() << "wine's ShellExecuteExW starts the program in a missing working folder";
   }
   test::TempDir dir;
-  [[maybe_unused]] ShellErrorBoxes boxes;
+  [[maybe_unused]] test::ShellErrorBoxes boxes;
   const ProcessOutcome outcome = StartAndWait(
       "open", Child(), "exit 0", (dir / "missing-folder").string(), kShowNormal, true, {});
   EXPECT_FALSE(outcome.started);
@@ -198,11 +164,8 @@ TEST(RunAndWait, CancelEndsTheProgramAndForcesOneThatIgnoresTheRequest) {
 // The shell's box is the user's only word that the runner is missing: the start must not ask the
 // shell to keep quiet.
 TEST(RunAndWait, AProgramThatCannotBeStartedIsToldInTheShellsErrorBox) {
-  if (test::RunningUnderWine()) {
-    GTEST_SKIP() << "wine without a display shows no error box";
-  }
   test::TempDir dir;
-  ShellErrorBoxes boxes;
+  test::ShellErrorBoxes boxes;
   EXPECT_EQ(
       RunAndWait("open", (dir / "no-such-program.exe").string(), "", "", kShowNormal, true, {}),
       -1);

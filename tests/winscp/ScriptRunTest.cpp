@@ -11,6 +11,7 @@
 
 #include "HelperProgram.h"
 #include "ScopedEnv.h"
+#include "ShellErrorBoxes.h"
 #include "TempDir.h"
 #include "platform/CommandLine.h"
 #include "platform/LocalPath.h"
@@ -98,6 +99,8 @@ TEST_F(ScriptRunTest, RemovesTheScriptAfterEveryRunAndKeepsTheLog) {
 #endif
       {"the runner is missing", "", (tmp / "no-such-runner").string(), -1, false},
   };
+  // The missing runner's box, which the Windows shell shows and waits on, is closed.
+  [[maybe_unused]] test::ShellErrorBoxes boxes;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedEnv commands("FV_CHILD_COMMANDS", c.commands);
