@@ -1,5 +1,6 @@
 #include "shell/SettingsCommands.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "config/WinSCPLocation.h"
@@ -85,11 +86,32 @@ void SettingsCommands::Button3Click() {
   MyXML->Save();
 }
 
+namespace {
+
+// The folder a row's value names or lies in, when it exists; empty otherwise (an error text, a
+// path that is gone).
+std::string FolderOfValue(const std::string& value) {
+  if (value.empty()) return {};
+  std::error_code error;
+  const std::filesystem::path path = platform::LocalPath(value);
+  if (std::filesystem::is_directory(path, error)) return value;
+  const std::filesystem::path parent = path.parent_path();
+  if (!parent.empty() && std::filesystem::is_directory(parent, error)) {
+    return platform::PathText(parent);
+  }
+  return {};
+}
+
+}  // namespace
+
 void SettingsCommands::Button4Click() {
-  // One path shared by the browsers of this click: each starts where the previous one ended.
+  // One path shared by the browsers of this click: each starts where the previous one ended; the
+  // first starts at the folder of its row's value, so a path already set is easy to find again.
   std::string path;
-  const auto pick = [&](const char* title) -> bool {
-    const auto chosen = FModal.PickFolder(title, path);
+  const auto pick = [&](int row, const char* title) -> bool {
+    const std::string start =
+        path.empty() ? FolderOfValue(FLocalValues[static_cast<std::size_t>(row)]) : path;
+    const auto chosen = FModal.PickFolder(title, start);
     if (!chosen) return false;
     path = *chosen;
     return true;
@@ -109,7 +131,7 @@ void SettingsCommands::Button4Click() {
   // A picked file that is not the one the row asks for is told, and the store keeps its value.
   const auto pickNamed = [&](int row, const char* title, bool (*names)(std::string_view),
                              const char* refusal, const char* cellText) {
-    if (!IsCellSelected(Grid::Local, 1, row) || !pick(title)) return;
+    if (!IsCellSelected(Grid::Local, 1, row) || !pick(row, title)) return;
     if (names(path)) {
       store(row, path);
     } else {
@@ -119,7 +141,7 @@ void SettingsCommands::Button4Click() {
   };
   pickNamed(2, "Look for WinSCP.ini", NamesWinSCPIni, "WinSCP.ini is not selected", "WinSCP.ini ?");
   pickNamed(3, "Look for WinSCP.log", NamesWinSCPLog, "WinSCP.log is not selected", "WinSCP.log ?");
-  if (IsCellSelected(Grid::Local, 1, 4) && pick("Determine script folder")) {
+  if (IsCellSelected(Grid::Local, 1, 4) && pick(4, "Determine script folder")) {
     const std::string previous = MyXML->ReadString(kLocalSection, kLocalRows[3].key, "");
     const std::string chosen = WithOneSeparator(path, platform::kNativeSeparator);
     store(4, chosen);
@@ -127,7 +149,7 @@ void SettingsCommands::Button4Click() {
     // chosen, a password left in the old one would never be removed.
     if (!previous.empty() && previous != chosen) RemoveStaleScripts(previous);
   }
-  if (IsCellSelected(Grid::Local, 1, 5) && pick("Determine root folder")) {
+  if (IsCellSelected(Grid::Local, 1, 5) && pick(5, "Determine root folder")) {
     store(5, WithOneSeparator(path, platform::kNativeSeparator));
   }
 }

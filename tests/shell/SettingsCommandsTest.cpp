@@ -219,12 +219,12 @@ TEST_F(SettingsCommandsTest, RowsTwoToFourOpenThreeBrowsersInOrderSharingThePath
             (std::vector<std::string>{"", "/w/WinSCP.ini", "/w/logs/WinSCP.log"}));
   EXPECT_EQ(view_.Cell(Grid::Local, 4), scriptsWithSeparator);
 
-  // Alone, rows 4 and 5 start from nothing; each gets exactly one separator appended.
+  // Alone, rows 4 and 5 start from row 4's folder; each gets exactly one separator appended.
   modal_.folders = {"/srv/scripts", "/srv/site"};
   modal_.folderStarts.clear();
   view_.localRows = {{4, 5}};
   commands->Button4Click();
-  EXPECT_EQ(modal_.folderStarts, (std::vector<std::string>{"", "/srv/scripts"}));
+  EXPECT_EQ(modal_.folderStarts, (std::vector<std::string>{scriptsWithSeparator, "/srv/scripts"}));
   EXPECT_EQ(modal_.folderTitles.back(), "Determine root folder");
   commands->Button3Click();
   EXPECT_EQ(Stored(file(), "LocalFolders", "WinSCPIni"), "/w/WinSCP.ini");
@@ -232,6 +232,35 @@ TEST_F(SettingsCommandsTest, RowsTwoToFourOpenThreeBrowsersInOrderSharingThePath
   EXPECT_EQ(Stored(file(), "LocalFolders", "ScriptFolder"), "/srv/scripts" + separator);
   EXPECT_EQ(Stored(file(), "LocalFolders", "RootFolder"), "/srv/site" + separator);
   EXPECT_TRUE(modal_.messages.empty());
+}
+
+// The first browser of a click opens at the folder of its row's value, where that exists: the
+// folder a file lies in, or the folder itself; a value that names nothing that exists starts it
+// from nothing.
+TEST_F(SettingsCommandsTest, TheFirstBrowserOpensAtTheFolderOfItsRowsValue) {
+  TempDir place;
+  const std::string ini = platform::PathText(place / "WinSCP.ini");
+  const struct {
+    int row;
+    std::string value;
+    std::string start;
+  } cases[] = {
+      {2, ini, platform::PathText(place.path())},
+      {4, place.withSeparator(), place.withSeparator()},
+      {2, "WinSCP.ini ?", ""},
+      {5, platform::PathText(place / "gone" / "deeper"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const char* key = kLocalRows[static_cast<std::size_t>(c.row - 1)].key;
+    writeSettings(std::string("<LocalFolders ") + key + "=\"" + c.value + "\"/>");
+    auto commands = open();
+    modal_.folders = {std::nullopt};
+    modal_.folderStarts.clear();
+    view_.localRows = {{c.row, c.row}};
+    commands->Button4Click();
+    EXPECT_EQ(modal_.folderStarts, std::vector<std::string>{c.start});
+  }
 }
 
 // A run cut off in the old script folder left its script, with the password, behind; start-up
