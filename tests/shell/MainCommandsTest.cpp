@@ -380,7 +380,7 @@ TEST_F(MainCommandsRunTest, ListsSortsAndOpensFolders) {
 }
 
 // A download tells its outcome and remembers the chosen folder; an upload lists what it sends in
-// the message pane.
+// the message pane; a synchronize brings the local folder up to date from the remote source.
 TEST_F(MainCommandsRunTest, DownloadAndUploadTellTheirOutcome) {
   List();
   const std::string local = platform::PathText(dir_ / "local");
@@ -424,6 +424,19 @@ TEST_F(MainCommandsRunTest, DownloadAndUploadTellTheirOutcome) {
             (std::vector<std::string>{transfer::kFilesForUpload, upload}));
   EXPECT_EQ(view_.status[1], transfer::kConnectionTerminatedShowAgain);
   EXPECT_NE(Scripts().back().find("put "), std::string::npos) << Scripts().back();
+
+  // Synchronize: the folder, then the source, then the run.
+  modal_.messages.clear();
+  Select("docs");
+  modal_.paths.push_back({local});
+  modal_.choices.push_back(kChoiceSecond);  // remote is the source
+  NextRun(TransferredLog("download", "/home/anna/site/docs/c.txt"));
+  commands_->MenuClick(MenuCommand::Synchronize);
+  EXPECT_EQ(modal_.messages, std::vector<std::string>{transfer::kSyncSuccess});
+  EXPECT_EQ(view_.status, (std::array<std::string, 2>{transfer::kSyncDone,
+                                                      transfer::kConnectionTerminatedShowAgain}));
+  EXPECT_NE(Scripts().back().find("synchronize local \"" + local), std::string::npos)
+      << Scripts().back();
 }
 
 // While a run waits the commands that run scripts start nothing, and a cancel is shown at once.
