@@ -16,6 +16,8 @@ namespace {
 
 // Small enough that a cancelled run stops within a few milliseconds on a local disk.
 constexpr std::size_t kChunk = std::size_t(16) << 20;
+// What a copy through this process's memory moves at once.
+constexpr std::size_t kBuffer = std::size_t(1) << 20;
 
 bool IsUnsupported(int error) {
   return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
@@ -32,7 +34,7 @@ void AfterChunk(const TransferPace& pace) {
 
 std::uint64_t CopyWithBuffer(int from, int to, std::uint64_t done, std::uint64_t size,
                              const TransferPace& pace) {
-  std::vector<char> buffer(pace.Chunk(std::size_t(1) << 20));
+  std::vector<char> buffer(pace.Chunk(kBuffer));
   while (done < size) {
     const ssize_t n =
         ::read(from, buffer.data(), std::min<std::uint64_t>(buffer.size(), size - done));
@@ -87,6 +89,10 @@ std::uint64_t CopyFileData(int from, int to, std::uint64_t size, const TransferP
   done = CopyInKernel(done, size, pace,
                       [&](std::size_t chunk) { return ::sendfile(to, from, nullptr, chunk); });
   return done == size ? done : CopyWithBuffer(from, to, done, size, pace);
+}
+
+std::uint64_t CopyStep(const TransferPace& pace) {
+  return pace.Chunk(std::min(kChunk, kBuffer));
 }
 
 }  // namespace ferrovane::runner

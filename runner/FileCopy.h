@@ -14,4 +14,8 @@ namespace ferrovane::runner {
 // `pace` says so between chunks.
 std::uint64_t CopyFileData(int from, int to, std::uint64_t size, const TransferPace& pace);
 
+// The most CopyFileData moves in one step, between two looks at `pace`: a file no larger goes
+// over at once, so nobody can watch it grow.
+std::uint64_t CopyStep(const TransferPace& pace);
+
 }  // namespace ferrovane::runner

@@ -45,6 +45,13 @@ std::string DescriptorPath(int fd) {
   return real;
 }
 
+// A file that goes over in one step can't be watched as it grows: it is written without a name.
+// A larger one shows as NAME.filepart meanwhile, for whoever follows a transfer.
+PartFile::Naming NamingFor(const struct stat& source, const TransferPace& pace) {
+  return static_cast<std::uint64_t>(source.st_size) <= CopyStep(pace) ? PartFile::Naming::Unnamed
+                                                                      : PartFile::Naming::Visible;
+}
+
 // Writes the source's content into the part file, gives it the source's time, and puts it in
 // place.
 std::uint64_t CopyContentAndTime(int source, const struct stat& sourceStat, PartFile& target,
@@ -136,6 +143,8 @@ void LocalBackend::Close() {
   if (rootFd_ >= 0) ::close(rootFd_);
   parentFd_ = -1;
   rootFd_ = -1;
+  remotePartsFolder_.reset();
+  localPartsFolder_.reset();
 }
 
 bool LocalBackend::KernelHasOpenat2() const {
@@ -203,6 +212,24 @@ int LocalBackend::ParentFolder(const std::string& path, std::string& name) {
     parentPath_ = parent;
   }
   return parentFd_;
+}
+
+const FolderPartFiles& LocalBackend::RemoteParts() {
+  if (remotePartsFolder_ != parentPath_) {
+    remoteParts_ = FolderPartFiles(parentFd_, ".");
+    remotePartsFolder_ = parentPath_;
+  }
+  return remoteParts_;
+}
+
+const FolderPartFiles& LocalBackend::LocalParts(const std::filesystem::path& localFile) {
+  std::string folder = localFile.parent_path().string();
+  if (folder.empty()) folder = ".";
+  if (localPartsFolder_ != folder) {
+    localParts_ = FolderPartFiles(AT_FDCWD, folder);
+    localPartsFolder_ = std::move(folder);
+  }
+  return localParts_;
 }
 
 const std::string& LocalBackend::OwnerName(unsigned uid) {
@@ -286,7 +313,9 @@ std::uint64_t LocalBackend::Download(const std::string& remoteFile, const Remote
     throw RunnerError({"Can't open '" + remoteFile + "'.", ErrorText(errno)});
   }
   RequireRegularSource(st.st_mode, remoteFile);
-  PartFile target(AT_FDCWD, localFile.string(), localFile.string(), &st);
+  const PartFile::Naming naming = NamingFor(st, pace_);
+  PartFile target(AT_FDCWD, localFile.string(), localFile.string(), &st, naming,
+                  naming == PartFile::Naming::Unnamed ? &LocalParts(localFile) : nullptr);
   return CopyContentAndTime(source.get(), st, target, localFile.string(), pace_);
 }
 
@@ -297,7 +326,9 @@ std::uint64_t LocalBackend::Upload(const std::filesystem::path& localFile,
   std::string name;
   const int parent = ParentFolder(remoteFile, name);
   // A link in the last place is replaced, never written through: it could lead anywhere.
-  PartFile target(parent, name, remoteFile, &st);
+  const PartFile::Naming naming = NamingFor(st, pace_);
+  PartFile target(parent, name, remoteFile, &st, naming,
+                  naming == PartFile::Naming::Unnamed ? &RemoteParts() : nullptr);
   return CopyContentAndTime(source.get(), st, target, remoteFile, pace_);
 }
 

@@ -6,6 +6,7 @@
 // replaces the name rather than writing into the file (PartFile.h).
 
 #include "runner/Backend.h"
+#include "runner/PartFile.h"
 #include "runner/RunnerIni.h"
 #include "runner/TransferPace.h"
 
@@ -47,6 +48,9 @@ class LocalBackend : public Backend {
   // the last part's name.
   int ParentFolder(const std::string& path, std::string& name);
   RemoteEntry EntryFromStat(std::string name, const struct stat& st);
+  // The part files of the folder that files last went into on each side (PartFile.h).
+  const FolderPartFiles& RemoteParts();
+  const FolderPartFiles& LocalParts(const std::filesystem::path& localFile);
   const std::string& OwnerName(unsigned uid);
   const std::string& GroupName(unsigned gid);
 
@@ -59,6 +63,10 @@ class LocalBackend : public Backend {
   bool useOpenat2_ = true;
   std::string realRoot_;         // without openat2 only
   std::uint64_t rootMount_ = 0;  // without openat2 only
+  std::optional<std::string> remotePartsFolder_;
+  FolderPartFiles remoteParts_;
+  std::optional<std::string> localPartsFolder_;
+  FolderPartFiles localParts_;
   std::map<unsigned, std::string> owners_;
   std::map<unsigned, std::string> groups_;
 };

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string_view>
 
 #include "runner/RunnerError.h"
 #include "runner/SystemFiles.h"
@@ -13,7 +12,7 @@
 namespace ferrovane::runner {
 namespace {
 
-constexpr std::string_view kSuffix = ".filepart";
+constexpr std::string_view kSuffix = kPartFileSuffix;
 constexpr std::size_t kLongestName = 255;  // bytes of one path part, as Linux and most servers
 constexpr unsigned kShortenedAttempts = 100;
 
@@ -35,6 +34,16 @@ std::string ShortenedPartName(const std::string& name, unsigned attempt) {
   std::size_t keep = kLongestName - kSuffix.size() - mark.size();
   while (keep > 0 && (static_cast<unsigned char>(name[base + keep]) & 0xC0) == 0x80) --keep;
   return name.substr(0, base + keep) + mark + std::string(kSuffix);
+}
+
+// The first shortened part name that `createExclusively` takes; nothing under one is removed.
+std::optional<std::string> CreateShortenedPartFile(
+    const std::string& name, const std::function<bool(const std::string&)>& createExclusively) {
+  for (unsigned attempt = 0; attempt < kShortenedAttempts; ++attempt) {
+    std::string part = ShortenedPartName(name, attempt);
+    if (createExclusively(part)) return part;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -79,11 +88,23 @@ std::optional<std::string> CreatePartFile(
     if (createExclusively(part)) return part;
     return std::nullopt;
   }
-  for (unsigned attempt = 0; attempt < kShortenedAttempts; ++attempt) {
-    std::string part = ShortenedPartName(name, attempt);
-    if (createExclusively(part)) return part;
-  }
+  return CreateShortenedPartFile(name, createExclusively);
+}
+
+std::optional<std::string> CreatePartFileRemovingOnlyWhenTaken(
+    const std::string& name, const std::function<void(const std::string&)>& removeStale,
+    const std::function<bool(const std::string&)>& createExclusively) {
+  if (NeedsShortening(name)) return CreateShortenedPartFile(name, createExclusively);
+  const std::string part = PartFileName(name);
+  if (createExclusively(part)) return part;
+  removeStale(part);
+  if (createExclusively(part)) return part;
   return std::nullopt;
+}
+
+std::optional<std::string> OwnPartFileName(const std::string& name) {
+  if (NeedsShortening(name)) return std::nullopt;
+  return name + std::string(kSuffix);
 }
 
 }  // namespace ferrovane::runner

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ferrovane::runner {
 
@@ -29,6 +30,9 @@ int OpenLocalSource(const std::filesystem::path& file, struct stat& st);
 // device, pipe or socket is nothing to replace (think of /dev/null).
 void RequireReplaceable(mode_t mode, const std::string& shown);
 
+// What ends every part file's name.
+inline constexpr std::string_view kPartFileSuffix = ".filepart";
+
 // The name a file is written under until it is complete.
 std::string PartFileName(const std::string& name);
 
@@ -39,5 +43,16 @@ std::string PartFileName(const std::string& name);
 std::optional<std::string> CreatePartFile(
     const std::string& name, const std::function<void(const std::string&)>& removeStale,
     const std::function<bool(const std::string&)>& createExclusively);
+
+// The same, but the part name is tried before anything is removed, and `removeStale` is called
+// only when it is taken: where a refused create costs no more than a removal (this machine's
+// files), a new file then costs one call instead of two.
+std::optional<std::string> CreatePartFileRemovingOnlyWhenTaken(
+    const std::string& name, const std::function<void(const std::string&)>& removeStale,
+    const std::function<bool(const std::string&)>& createExclusively);
+
+// The part name of `name` that an earlier run may have left and that belongs to it, so may be
+// removed; nothing for a shortened part name, which may be another file's.
+std::optional<std::string> OwnPartFileName(const std::string& name);
 
 }  // namespace ferrovane::runner

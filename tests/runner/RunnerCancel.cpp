@@ -9,12 +9,16 @@ namespace ferrovane::test {
 namespace fs = std::filesystem;
 
 CancelWhenGrown::CancelWhenGrown(fs::path file, std::uintmax_t bytes)
-    : watcher_([this, file = std::move(file), bytes] {
-        const auto giveUp = Clock::now() + std::chrono::seconds(30);
+    : CancelWhenGrown([file = std::move(file), bytes] {
         std::error_code ec;
+        return fs::exists(file, ec) && fs::file_size(file, ec) >= bytes && !ec;
+      }) {}
+
+CancelWhenGrown::CancelWhenGrown(std::function<bool()> ready)
+    : watcher_([this, ready = std::move(ready)] {
+        const auto giveUp = Clock::now() + std::chrono::seconds(30);
         while (!stop_ && Clock::now() < giveUp) {
-          if (fs::exists(file, ec) && fs::file_size(file, ec) >= bytes && !ec &&
-              SignalChildRunners(SIGTERM)) {
+          if (ready() && SignalChildRunners(SIGTERM)) {
             sent_ = Clock::now();
             return;
           }

@@ -1,11 +1,13 @@
 #pragma once
 // Cancelling a runner mid-run as the front end does, by SIGTERM, while RunRunnerScript waits for
-// it: a thread watches a file the run writes and signals once the file has grown far enough.
+// it: a thread watches a file the run writes and signals once the file has grown far enough (or
+// once some other sign of the run's progress shows).
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -20,6 +22,8 @@ class CancelWhenGrown {
   // Starts watching `file`; once it holds at least `bytes`, every runner this process started is
   // sent SIGTERM. Gives up after 30 s, or when asked for Sent().
   CancelWhenGrown(std::filesystem::path file, std::uintmax_t bytes);
+  // The same, once `ready` (asked every few milliseconds, from the watching thread) says so.
+  explicit CancelWhenGrown(std::function<bool()> ready);
   ~CancelWhenGrown();
   CancelWhenGrown(const CancelWhenGrown&) = delete;
   CancelWhenGrown& operator=(const CancelWhenGrown&) = delete;
