@@ -2,10 +2,13 @@
 // lines of a running watch arrive during the wait, and a log that cannot be read is reported.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "HelperProgram.h"
@@ -81,6 +84,31 @@ TEST_F(ScriptRunWindowTest, WatchLinesReachTheMessagePaneDuringTheWait) {
                              "Renamed: " + drive + "a.txt to " + drive + "c.txt");
   // The helper pauses before it ends, so the last look inside the wait already has every line.
   EXPECT_EQ(seenDuringWait.back(), expected);
+}
+
+// All the change lines of one hand-over of the watch go into the pane with one edit, and so one
+// change told to the accessibility bus.
+TEST_F(ScriptRunWindowTest, TheLinesOfOneHandOverGoIntoThePaneInOneEdit) {
+  int edits = 0;
+  QObject::connect(form_->Memo1->document(), &QTextDocument::contentsChange,
+                   [&edits](int, int, int) { ++edits; });
+  constexpr int kLines = 10000;
+  std::thread worker([&] {
+    WatchHandover().RunOnMainThread(
+        [&] {
+          for (int i = 0; i < kLines; ++i) form_->AppendLines({"created: f" + std::to_string(i)});
+        },
+        std::stop_token{});
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (edits == 0 && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  worker.join();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edits, 1);
+  EXPECT_EQ(form_->Memo1->blockCount(), kLines);
+  EXPECT_TRUE(form_->Memo1->toPlainText().endsWith("\ncreated: f9999"));
 }
 
 TEST_F(ScriptRunWindowTest, ClosingTheWindowStopsEveryWatch) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTreeView>
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ScriptedModal.h"
 #include "TempDir.h"
@@ -120,6 +123,36 @@ TEST_F(TForm1Test, StoredOuterSizeSurvivesEachRunUnderAFrame) {
         EXPECT_EQ(saved.ReadInteger("Form", "Width", 0), c.outer.width());
       }
     }
+  }
+}
+
+// Lines wait for one append per turn of the event loop; the pane must read as if each line had
+// been appended alone, whether the loop turns between the calls or not.
+TEST_F(TForm1Test, ThePaneReadsAsIfEachLineWereAppendedAlone) {
+  using Calls = std::vector<std::vector<std::string>>;
+  struct Case {
+    Calls calls;
+    bool serveBetween;
+  };
+  const Case cases[] = {
+      {{{"a", "b"}, {"c"}}, false},
+      {{{"a", "b"}, {"c"}}, true},
+      {{{"", ""}, {"a"}, {""}, {"b"}}, false},  // an empty pane takes no empty first line
+      {{{""}, {"", "a"}, {"", ""}}, true},
+      {{{"a\nb"}, {"c"}}, false},
+      {{{}, {""}}, true},
+  };
+  for (const Case& c : cases) {
+    auto form = open();
+    QPlainTextEdit alone;
+    for (const std::vector<std::string>& lines : c.calls) {
+      form->AppendLines(lines);
+      for (const std::string& line : lines) alone.appendPlainText(QString::fromStdString(line));
+      if (c.serveBetween) QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(form->MemoText(), alone.toPlainText()) << ::testing::PrintToString(c.calls);
+    QCoreApplication::processEvents();  // the posted flush finds nothing more to append
+    EXPECT_EQ(form->Memo1->toPlainText(), alone.toPlainText());
   }
 }
 

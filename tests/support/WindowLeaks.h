@@ -9,7 +9,7 @@
 namespace ferrovane::test {
 
 inline LeakCheck& WindowTexts(LeakCheck& check, const TForm1& form) {
-  check.Text("the message pane", form.Memo1->toPlainText().toStdString());
+  check.Text("the message pane", form.MemoText().toStdString());
   for (int panel = 0; panel < 2; ++panel) {
     check.Text("status panel " + std::to_string(panel), form.StatusPanelText(panel).toStdString());
   }

@@ -65,7 +65,7 @@ QStringList TransferFixture::ListedNames() const {
 }
 
 std::string TransferFixture::Memo() const {
-  return form_->Memo1->toPlainText().toStdString();
+  return form_->MemoText().toStdString();
 }
 
 std::string TransferFixture::Panel(int panel) const {

@@ -24,18 +24,26 @@ int RemoteListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RemoteListModel::data(const QModelIndex& index, int role) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-  const browser::RemoteEntry& entry = list_.Entry(index.row());
-  if (role == Qt::DecorationRole && index.column() == 0) return typeIcon(entry);
-  if (role != Qt::DisplayRole) return {};
-  return FromUtf8(browser::ColumnText(entry, index.column()));
+  // A view asks this for every shown cell and role on each paint: the roles that show nothing
+  // leave first, and the index is checked without a virtual call per question.
+  if (role != Qt::DisplayRole && role != Qt::DecorationRole) return {};
+  const int row = index.row();
+  const int column = index.column();
+  if (index.model() != this || row < 0 || row >= list_.RowCount() || column < 0 ||
+      column >= columnCount()) {
+    return {};
+  }
+  const browser::RemoteEntry& entry = list_.Entry(row);
+  if (role == Qt::DisplayRole) return FromUtf8(browser::ColumnText(entry, column));
+  if (column != 0) return {};
+  return typeIcon(entry);
 }
 
-const QIcon& RemoteListModel::typeIcon(const browser::RemoteEntry& entry) const {
+const QVariant& RemoteListModel::typeIcon(const browser::RemoteEntry& entry) const {
   if (!iconsLoaded_) {
     const QFileIconProvider provider;
-    icons_ = {provider.icon(QAbstractFileIconProvider::Folder),
-              provider.icon(QAbstractFileIconProvider::File)};
+    icons_ = {QVariant(provider.icon(QAbstractFileIconProvider::Folder)),
+              QVariant(provider.icon(QAbstractFileIconProvider::File))};
     iconsLoaded_ = true;
   }
   return icons_[entry.type == browser::kTypeDirectory ? 0 : 1];

@@ -35,12 +35,13 @@ class RemoteListModel : public QAbstractTableModel {
   QString rowName(int row) const;
 
  private:
-  // The desktop theme's folder and file icons, looked up once: a row's icon is a copy of one of
-  // them, so 100,000 rows cost no look-up each.
-  const QIcon& typeIcon(const browser::RemoteEntry& entry) const;
+  // The desktop theme's folder and file icons, looked up once and kept as the variants data()
+  // returns: a row's icon is a copy of one of them, so 100,000 rows cost no look-up and no
+  // conversion each.
+  const QVariant& typeIcon(const browser::RemoteEntry& entry) const;
 
   browser::RemoteList& list_;
-  mutable std::array<QIcon, 2> icons_;
+  mutable std::array<QVariant, 2> icons_;
   mutable bool iconsLoaded_ = false;
 };
 

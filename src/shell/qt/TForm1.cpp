@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTextDocument>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 
@@ -37,6 +39,9 @@ constexpr int kPanel1Width = 500;
 // The status bar's margins and the gaps between its widgets.
 constexpr int kStatusSlack = 24;
 constexpr int kColumnWidth = 150;
+// A stream of hand-overs reaches the pane at most this often (ms): each append lays out the
+// pane's visible lines again, which costs more than the lines themselves.
+constexpr qint64 kPaneFlushInterval = 20;
 
 // Hands the list's key presses to the commands before the view acts on them.
 class KeyPressFilter : public QObject {
@@ -103,6 +108,9 @@ void TForm1::BuildControls() {
   Memo1->setObjectName("Memo1");
   Memo1->setGeometry(0, 479, 785, 242);
   Memo1->setReadOnly(true);
+  FFlushTimer = new QTimer(this);
+  FFlushTimer->setSingleShot(true);
+  connect(FFlushTimer, &QTimer::timeout, this, [this] { FlushPane(); });
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFixedHeight(kStatusHeight);
@@ -195,6 +203,11 @@ QString TForm1::StatusPanelText(int panel) const {
   return FPanels[panel]->text();
 }
 
+QString TForm1::MemoText() const {
+  FlushPane();
+  return Memo1->toPlainText();
+}
+
 // MainView
 
 void TForm1::ResetList(const std::function<void()>& refill) {
@@ -221,7 +234,27 @@ std::vector<int> TForm1::SelectedRows() const {
 }
 
 void TForm1::AppendLines(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) Memo1->appendPlainText(QString::fromStdString(line));
+  for (const std::string& line : lines) FPendingLines.append(QString::fromStdString(line));
+  if (FPendingLines.isEmpty() || FFlushTimer->isActive()) return;
+  // The next turn of the event loop, or once the last append is far enough behind.
+  const qint64 since = FSinceFlush.isValid() ? FSinceFlush.elapsed() : kPaneFlushInterval;
+  FFlushTimer->start(static_cast<int>(std::max<qint64>(0, kPaneFlushInterval - since)));
+}
+
+void TForm1::FlushPane() const {
+  FFlushTimer->stop();
+  if (FPendingLines.isEmpty()) return;
+  FSinceFlush.start();
+  // An append to an empty pane starts no new line, so empty lines before its first text leave no
+  // trace, as they did when each line was appended alone.
+  qsizetype first = 0;
+  if (Memo1->document()->isEmpty()) {
+    while (first < FPendingLines.size() && FPendingLines[first].isEmpty()) ++first;
+  }
+  if (first < FPendingLines.size()) {
+    Memo1->appendPlainText(FPendingLines.sliced(first).join(QLatin1Char('\n')));
+  }
+  FPendingLines.clear();
 }
 
 void TForm1::SetStatusText(int panel, const std::string& text) {
@@ -244,6 +277,7 @@ void TForm1::ShowRunProgress(const RunFigures& figures) {
 }
 
 void TForm1::RunEnds() {
+  FlushPane();
   FPanels[1]->setFixedWidth(kPanel1Width);
   RunProgress1->setVisible(false);
   FCancelShortcut->setEnabled(false);
@@ -252,6 +286,8 @@ void TForm1::RunEnds() {
 
 void TForm1::ServeEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  // What the wait served is shown before it looks at the runner again.
+  FlushPane();
 }
 
 void TForm1::ApplyOuterSize(std::optional<int> width, std::optional<int> height) {

@@ -3,8 +3,10 @@
 // status bar. Its commands and state are MainCommands'; this class shows them and hands every
 // click and key to them.
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMargins>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@ class QShortcut;
 class QMenu;
 class QPlainTextEdit;
 class QStatusBar;
+class QTimer;
 class QTreeView;
 
 namespace ferrovane {
@@ -40,6 +43,8 @@ class TForm1 : public QMainWindow, public MainView {
   const MainCommands& commands() const { return *FCommands; }
 
   QString StatusPanelText(int panel) const;
+  // The message pane's text once the lines still waiting for their append are in.
+  QString MemoText() const;
 
   // The window's size with its frame, as the settings store it.
   QSize OuterSize() const;
@@ -96,6 +101,8 @@ class TForm1 : public QMainWindow, public MainView {
   // Applies the stored outer size for the frame the window has now.
   void ApplyStoredSize();
   void ReapplyStoredSizeForNewFrame();
+  // Appends the waiting lines to the pane in one edit.
+  void FlushPane() const;
 
   Modal& FModal;
   QLabel* FPanels[2];
@@ -108,6 +115,12 @@ class TForm1 : public QMainWindow, public MainView {
   QMargins FSizedForMargins;
   std::vector<QAction*> FScriptCommands;
   QShortcut* FCancelShortcut = nullptr;
+  // Lines wait here for the event loop: a hand-over of the watch brings thousands, and an edit
+  // per line, each one told to the accessibility bus, cannot keep up with them. A flush changes
+  // only when the lines show, so a reader of the text may flush early.
+  mutable QStringList FPendingLines;
+  QTimer* FFlushTimer = nullptr;
+  mutable QElapsedTimer FSinceFlush;
   // Last: made once every control exists, since start-up already shows things.
   std::unique_ptr<MainCommands> FCommands;
 };
