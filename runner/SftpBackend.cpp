@@ -71,6 +71,15 @@ std::string StatusReason(int status) {
   }
 }
 
+// A status reply's reason, worded as Reason() words one that libssh kept. libssh hands texts over
+// as C strings, so a NUL ends one here too.
+std::string StatusReplyReason(int status, const std::string& message) {
+  const std::string text = message.substr(0, message.find('\0'));
+  // OpenSSH says "Failure" for anything it has no code for (such as a full disk).
+  if (text.empty() || (status == SSH_FX_FAILURE && text == "Failure")) return StatusReason(status);
+  return text.back() == '.' ? text : text + ".";
+}
+
 // The type bits of st_mode. A server that tells neither permissions nor a type leaves only a
 // guess, a regular file: its reads stay bounded by its size all the same.
 mode_t ModeOf(const sftp_attributes_struct& a) {
@@ -195,6 +204,14 @@ void SftpBackend::Fail(const std::string& what) const {
   throw RunnerError({what, Reason()});
 }
 
+void SftpBackend::FailTransfer(const std::string& what, const TransferResult& result) const {
+  // A cancelled run may have cut the connection itself, and a reply may have come meanwhile.
+  if (result.failure != TransferResult::Failure::Remote || result.status == 0 || Cancelled()) {
+    Fail(what);
+  }
+  throw RunnerError({what, StatusReplyReason(result.status, result.message)});
+}
+
 std::string SftpBackend::Canonical(const std::string& path) {
   const ServerWait wait = Waiting();
   char* real = sftp_canonicalize_path(sftp_, path.c_str());
@@ -292,7 +309,7 @@ std::uint64_t SftpBackend::Download(const std::string& remoteFile, const RemoteE
                            " bytes (it grows as it is read)."});
   }
   if (result.failure != TransferResult::Failure::None) {
-    Fail("Error transferring file '" + remoteFile + "'.");
+    FailTransfer("Error transferring file '" + remoteFile + "'.", result);
   }
   source.Close();  // a read-only handle: nothing is lost when the close fails
   const struct timespec times[2] = {{0, UTIME_OMIT}, {file.modification.seconds, 0}};
@@ -319,9 +336,10 @@ std::uint64_t SftpBackend::Upload(const std::filesystem::path& localFile,
       throw RunnerError(
           {"Can't read local file '" + localFile.string() + "'.", ErrorText(result.localError)});
     }
-    if (result.failure != TransferResult::Failure::None || !target.Close()) {
-      Fail("Error transferring file '" + remoteFile + "'.");
+    if (result.failure != TransferResult::Failure::None) {
+      FailTransfer("Error transferring file '" + remoteFile + "'.", result);
     }
+    if (!target.Close()) Fail("Error transferring file '" + remoteFile + "'.");
     sftp_attributes_struct times{};
     times.flags = SSH_FILEXFER_ATTR_ACMODTIME;
     times.atime = times.mtime = static_cast<std::uint32_t>(st.st_mtim.tv_sec);

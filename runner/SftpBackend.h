@@ -10,6 +10,7 @@
 #include "runner/Backend.h"
 #include "runner/RunnerIni.h"
 #include "runner/ServerSilence.h"
+#include "runner/SftpFileTransfer.h"
 #include "runner/SshConnection.h"
 #include "runner/TransferPace.h"
 
@@ -34,6 +35,9 @@ class SftpBackend : public Backend {
  private:
   // Throws a RunnerError: `what` failed, and the server's (or the connection's) reason.
   [[noreturn]] void Fail(const std::string& what) const;
+  // Throws for a transfer that failed on the server's side: its status reply's reason, if it
+  // gave one.
+  [[noreturn]] void FailTransfer(const std::string& what, const TransferResult& result) const;
   std::string Reason() const;
   // Arms the time-out for a silent server while it lives.
   ServerWait Waiting() const;

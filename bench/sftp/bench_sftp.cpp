@@ -2,10 +2,13 @@
 // talking to one OpenSSH sshd in the same run: one file of 1 GiB and 5,000 files of 4 KiB, each
 // downloaded and uploaded. `cp` of the same data is the floor. Both clients keep modification
 // times (the runner always does, as WinSCP does; sftp is given -p), so both do the same work.
-// Each client runs five times, alternating; the fastest run counts.
+// The 1 GiB files are also timed against the bare SSH channel (`ssh HOST cat`, same sshd and
+// cipher), which is what SFTP's own protocol costs on top of. Each client runs five times,
+// alternating; the fastest run counts. Arguments, if any, pick the cases whose names hold one.
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -24,7 +27,12 @@ using namespace ferrovane::bench;
 using ferrovane::test::SshdServer;
 
 constexpr double kTarget = 1.0;
+constexpr double kChannelTarget = 1.15;
+constexpr double kPeakLimitMiB = 32;
 constexpr int kRounds = 5;
+// The cipher that both ssh and libssh pick first between these two; said outright so that the
+// channel's figure cannot drift to another one.
+constexpr const char* kCipher = "aes128-gcm@openssh.com";
 
 std::size_t FilesBelow(const fs::path& root) {
   std::size_t n = 0;
@@ -40,6 +48,11 @@ struct Case {
   // Runner's, sftp's and cp's: emptied before each run, and afterwards they must hold `files`.
   std::vector<fs::path> targets;
   std::size_t files;
+  // The same bytes through a bare SSH channel, with a name for its figure; none when empty. Its
+  // target, if any, is emptied likewise and must hold one file afterwards.
+  std::string channelName;
+  std::string channelCommand;  // for `sh -c`, after the ssh command line
+  fs::path channelTarget;
 };
 
 class Bench {
@@ -54,6 +67,14 @@ class Bench {
   fs::path Local(const std::string& name) const { return dir_ / name; }
   fs::path Remote(const std::string& name) const { return remote_ / name; }
   void HandOver() { server_.ChownToAccount(remote_); }
+
+  // `ssh` logged in as the test account, the host key checked, for `sh -c`.
+  std::string SshCommand() const {
+    return "exec ssh -q -T -c " + std::string(kCipher) + " -i '" + (dir_ / "client_key").string() +
+           "' -o UserKnownHostsFile='" + (dir_ / "known_hosts").string() +
+           "' -o StrictHostKeyChecking=yes -o BatchMode=yes -p " + std::to_string(server_.port()) +
+           " " + SshdServer::kUser + "@" + server_.host() + " ";
+  }
 
   void Compare(const Case& c) {
     WriteText(dir_ / "script.txt", "option batch abort\r\noption confirm off\r\nopen sftp://" +
@@ -82,28 +103,47 @@ class Bench {
         "-P",
         std::to_string(server_.port()),
         std::string(SshdServer::kUser) + "@" + server_.host()};
-    Timed best[3] = {{1e9, 0}, {1e9, 0}, {1e9, 0}};
-    const std::vector<std::string>* commands[3] = {&runner, &openssh, &c.cp};
+    const std::vector<std::string> channel = {"sh", "-c", SshCommand() + c.channelCommand};
+    Timed best[4] = {{1e9, 0}, {1e9, 0}, {1e9, 0}, {1e9, 0}};
+    const std::vector<std::string>* commands[4] = {&runner, &openssh, &c.cp, &channel};
+    const int sides = c.channelName.empty() ? 3 : 4;
+    const auto clear = [&] {
+      for (const fs::path& target : c.targets) ClearTarget(target);
+      if (!c.channelTarget.empty()) ClearTarget(c.channelTarget);
+    };
     for (int round = 0; round < kRounds; ++round) {
-      for (int i = 0; i < 3; ++i) {
-        const int side = (i + round) % 3;  // each goes first, second and last once
-        for (const fs::path& target : c.targets) ClearTarget(target);
+      for (int i = 0; i < sides; ++i) {
+        const int side = (i + round) % sides;  // each takes every place in the order in turn
+        clear();
         HandOver();
         const Timed run = Time(*commands[side], side != 2);
-        if (const std::size_t n = FilesBelow(c.targets[side]); n != c.files) {
-          throw std::runtime_error(c.name + ": a run left " + std::to_string(n) + " files in " +
-                                   c.targets[side].string());
+        const fs::path target = side < 3 ? c.targets[side] : c.channelTarget;
+        const std::size_t expected = side < 3 ? c.files : 1;
+        if (!target.empty()) {
+          if (const std::size_t n = FilesBelow(target); n != expected) {
+            throw std::runtime_error(c.name + ": a run left " + std::to_string(n) + " files in " +
+                                     target.string());
+          }
         }
         if (run.seconds < best[side].seconds) best[side] = run;
       }
     }
-    for (const fs::path& target : c.targets) ClearTarget(target);
+    clear();
     std::printf("bench %s: ratio=%.2f target=%.1f (%.3fs vs %.3fs; cp %.3fs)\n", c.name.c_str(),
                 best[0].seconds / best[1].seconds, kTarget, best[0].seconds, best[1].seconds,
                 best[2].seconds);
     std::printf(
         "  peak memory of the fastest runs: runner %.1f MiB, sftp %.1f MiB (its ssh apart)\n",
         best[0].peakKiB / 1024.0, best[1].peakKiB / 1024.0);
+    if (sides == 4) {
+      std::printf("bench %s: ratio=%.2f target=%.2f (%.3f s vs %.3f s)\n", c.channelName.c_str(),
+                  best[0].seconds / best[3].seconds, kChannelTarget, best[0].seconds,
+                  best[3].seconds);
+    }
+    // The memory figure is the runner's peak against the most it may hold.
+    std::printf("bench %s-runner-peak-memory: ratio=%.2f target=1.00 (%.1f MiB vs %.0f MiB)\n",
+                c.name.c_str(), best[0].peakKiB / 1024.0 / kPeakLimitMiB, best[0].peakKiB / 1024.0,
+                kPeakLimitMiB);
     std::fflush(stdout);
   }
 
@@ -112,6 +152,7 @@ class Bench {
     Capture("ssh-keygen -q -t ed25519 -N '' -f '" + (dir / "client_key").string() + "'");
     SshdServer::Options options;
     options.authorizedKey = Capture("cat '" + (dir / "client_key.pub").string() + "'");
+    options.allowCommands = true;  // for the bare channel's figures
     return options;
   }
 
@@ -122,7 +163,7 @@ class Bench {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (sodium_init() < 0) return 1;
   if (const auto why = SshdServer::WhyUnavailable()) {
     std::printf("bench sftp: not run, %s\n", why->c_str());
@@ -139,7 +180,7 @@ int main() {
     for (const char* folder : {"data", "dl-runner", "dl-openssh", "dl-cp", "up-cp"}) {
       fs::create_directories(bench.Local(folder));
     }
-    for (const char* folder : {"up-runner", "up-openssh"})
+    for (const char* folder : {"up-runner", "up-openssh", "up-channel"})
       fs::create_directories(bench.Remote(folder));
     WriteRandom(bench.Local("data/big.bin"), std::size_t(1) << 30);
     WriteRandomTree(bench.Local("data/small"), 10, 500, 4096);
@@ -154,27 +195,45 @@ int main() {
          "get -p " + q(bench.Remote("data/big.bin")) + " " + q(bench.Local("dl-openssh")) + "/",
          {"cp", "-p", localData + "/big.bin", bench.Local("dl-cp").string() + "/"},
          {bench.Local("dl-runner"), bench.Local("dl-openssh"), bench.Local("dl-cp")},
-         1},
+         1,
+         "sftp-1g-download-vs-channel",
+         "cat '" + bench.Remote("data/big.bin").string() + "' >/dev/null",
+         {}},
         {"sftp-upload-1gib",
          "put " + q(bench.Local("data/big.bin")) + " " + q(bench.Remote("up-runner")) + "/",
          "put -p " + q(bench.Local("data/big.bin")) + " " + q(bench.Remote("up-openssh")) + "/",
          {"cp", "-p", localData + "/big.bin", bench.Local("up-cp").string() + "/"},
          {bench.Remote("up-runner"), bench.Remote("up-openssh"), bench.Local("up-cp")},
-         1},
+         1,
+         "sftp-1g-upload-vs-channel",
+         "\"cat > '" + bench.Remote("up-channel/big.bin").string() + "'\" <'" + localData +
+             "/big.bin'",
+         bench.Remote("up-channel")},
         {"sftp-download-5000x4kib",
          "get " + q(bench.Remote("data/small")) + " " + q(bench.Local("dl-runner")) + "/",
          "get -pr " + q(bench.Remote("data/small")) + " " + q(bench.Local("dl-openssh")) + "/",
          {"cp", "-pr", localData + "/small", bench.Local("dl-cp").string() + "/"},
          {bench.Local("dl-runner"), bench.Local("dl-openssh"), bench.Local("dl-cp")},
-         5000},
+         5000,
+         {},
+         {},
+         {}},
         {"sftp-upload-5000x4kib",
          "put " + q(bench.Local("data/small")) + " " + q(bench.Remote("up-runner")) + "/",
          "put -pr " + q(bench.Local("data/small")) + " " + q(bench.Remote("up-openssh")) + "/",
          {"cp", "-pr", localData + "/small", bench.Local("up-cp").string() + "/"},
          {bench.Remote("up-runner"), bench.Remote("up-openssh"), bench.Local("up-cp")},
-         5000},
+         5000,
+         {},
+         {},
+         {}},
     };
-    for (const Case& c : cases) bench.Compare(c);
+    for (const Case& c : cases) {
+      const bool picked = argc < 2 || std::any_of(argv + 1, argv + argc, [&](const char* word) {
+                            return c.name.find(word) != std::string::npos;
+                          });
+      if (picked) bench.Compare(c);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench sftp: %s\n", e.what());
     return 1;

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../runner/LinkTree.h"
 #include "../runner/RunnerCancel.h"
@@ -376,6 +378,40 @@ TEST_F(SftpRunner, AFullLocalDiskFailsTheDownloadAndKeepsTheEarlierFile) {
   EXPECT_EQ(Count(run.log, "download"), std::make_pair(1, 0)) << run.log;
   EXPECT_TRUE(Has(run.log, "No space left on device")) << run.log;
   EXPECT_EQ(Tree(Local("small")), (std::map<std::string, std::string>{{"big.bin", "earlier"}}));
+}
+
+// The server's own disk: its sshd must share the mount namespace that the scratch disk lives in,
+// so the namespace is entered before the server starts.
+class SftpServerDisk : public SftpRunner {
+ protected:
+  void SetUp() override {
+    why_ = ScratchMount::WhyUnavailable();
+    SftpRunner::SetUp();
+  }
+  std::optional<std::string> why_;
+};
+
+// The server's disk fills up part-way through an upload, with several writes in flight: the
+// server's refusal fails the file, and the earlier file is all that is left. The part file is
+// removed over the same session, which works only once every refusal still on its way is taken.
+TEST_F(SftpServerDisk, AFullServerDiskFailsTheUploadAndLeavesNoPartFile) {
+  if (why_) GTEST_SKIP() << *why_;
+  const ScratchMount disk(Remote("small"), 256 << 10);
+  MakeFile(Remote("small/big.bin"), "earlier");
+  server_->ChownToAccount(work_);
+  MakeFile(Local("big.bin"), std::string(4 << 20, 'u'));
+  const ScriptResult run = Run(
+      {"put " + Quote(Local("big.bin").string()) + " " + Quote(Remote("small").string() + "/")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Count(run.log, "upload"), std::make_pair(1, 0)) << run.log;
+  EXPECT_TRUE(Has(run.log, "Error transferring file '" + Remote("small/big.bin").string() + "'."))
+      << run.log;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Remote("small"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"big.bin"});
+  EXPECT_EQ(ReadFile(Remote("small/big.bin")), "earlier");
 }
 
 TEST_F(SftpRunner, AFolderOfFiveThousandFilesGoesBothWays) {

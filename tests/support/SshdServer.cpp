@@ -287,7 +287,7 @@ std::string SshdServer::Config() const {
          << "AllowUsers " << kUser << "\n"
          << "PermitRootLogin no\n"
          << "Subsystem sftp internal-sftp\n"
-         << "ForceCommand internal-sftp\n"
+         << (options_.allowCommands ? "" : "ForceCommand internal-sftp\n")
          // Benchmarks and parallel transfers open many connections at once.
          << "MaxStartups 100:30:200\n"
          << "MaxSessions 50\n"

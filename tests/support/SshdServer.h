@@ -25,6 +25,9 @@ class SshdServer {
     bool keyboardInteractiveOnly = false;
     // An OpenSSH public key line ("ssh-ed25519 AAAA... comment") allowed to log in.
     std::string authorizedKey;
+    // Lets sessions run commands besides SFTP, for benchmarks that time a bare channel (`ssh
+    // HOST cat FILE`) against this same server.
+    bool allowCommands = false;
   };
 
   // Empty when sshd can be run here, otherwise why not; tests pass it to GTEST_SKIP().
