@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,6 +23,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "TempDir.h"
 #include "Wine.h"
@@ -104,6 +108,44 @@ TEST_F(SecretProtectionTest, RoundTripsAndEachProtectionDiffers) {
 
 // A changed byte, in the stored text or in the protected bytes under it, and any text this
 // program did not write: blanks and line breaks too, which a lenient base64 decoder would skip.
+#ifndef _WIN32
+// The first uses of two programs at once (Ferrovane and its --check, say) make one key between
+// them, and neither reads the key file while the other is still writing it.
+TEST_F(SecretProtectionTest, ConcurrentFirstUsesAgreeOnOneWholeKey) {
+  constexpr int kRounds = 100;
+  constexpr int kUsers = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::filesystem::path home = home_.path() / std::to_string(round);
+    SetEnv("XDG_CONFIG_HOME", platform::PathText(home));
+    std::array<std::string, kUsers> protectedValues;
+    std::array<std::string, kUsers> errors;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> users;
+    for (int i = 0; i < kUsers; ++i) {
+      users.emplace_back([&, i] {
+        ++ready;
+        while (ready.load() < kUsers) {
+        }
+        try {
+          protectedValues[static_cast<std::size_t>(i)] = ProtectSecret(kSecret);
+        } catch (const std::exception& error) {
+          errors[static_cast<std::size_t>(i)] = error.what();
+        }
+      });
+    }
+    for (std::thread& user : users) user.join();
+    for (int i = 0; i < kUsers; ++i) {
+      ASSERT_EQ(errors[static_cast<std::size_t>(i)], "") << "round " << round;
+      EXPECT_EQ(UnprotectSecret(protectedValues[static_cast<std::size_t>(i)]), kSecret);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home / "ferrovane"),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "only the key file is left";
+  }
+}
+#endif
+
 TEST_F(SecretProtectionTest, RefusesDamagedAndMalformedValues) {
   const std::string stored = ProtectSecret("secret");
   const std::string payload = stored.substr(kProtectedMarker.size());

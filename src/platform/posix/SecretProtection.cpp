@@ -73,8 +73,10 @@ bool ReadKey(const std::filesystem::path& file, Key& key) {
   return true;
 }
 
-// Loads the user's key into `key`, creating it on first use. O_EXCL makes concurrent first uses
-// agree. The caller wipes the key; it is filled in place so that no copy of it is left behind.
+// Loads the user's key into `key`, creating it on first use. The key is written whole into a file
+// of its own and then linked in under the key file's name, which fails when the name is taken: a
+// concurrent first use never reads a key file still being written, and both agree on one key.
+// The caller wipes the key; it is filled in place so that no copy of it is left behind.
 void LoadKey(Key& key) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised.");
   const auto file = KeyFilePath();
@@ -83,22 +85,25 @@ void LoadKey(Key& key) {
   std::filesystem::create_directories(file.parent_path(), ec);
   chmod(file.parent_path().c_str(), 0700);
   randombytes_buf(key.data(), key.size());
-  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  std::string pending = file.string() + ".XXXXXX";
+  const int fd = mkostemp(pending.data(), O_CLOEXEC);  // created 0600
   if (fd < 0) {
     const int error = errno;
     sodium_memzero(key.data(), key.size());
-    if (error == EEXIST && ReadKey(file, key)) return;
     throw std::runtime_error("Cannot create the key file \"" + file.string() +
                              "\": " + std::strerror(error));
   }
-  const bool ok =
+  const bool written =
       write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && fsync(fd) == 0;
   close(fd);
-  if (!ok) {
-    sodium_memzero(key.data(), key.size());
-    unlink(file.c_str());
-    throw std::runtime_error("Cannot write the key file \"" + file.string() + "\".");
-  }
+  const int linked = written ? link(pending.c_str(), file.c_str()) : -1;
+  const int error = errno;
+  unlink(pending.c_str());
+  if (linked == 0) return;
+  sodium_memzero(key.data(), key.size());
+  if (written && error == EEXIST && ReadKey(file, key)) return;
+  throw std::runtime_error("Cannot write the key file \"" + file.string() + "\"" +
+                           (written ? ": " + std::string(std::strerror(error)) : "") + ".");
 }
 
 // The key, wiped when it goes out of scope whichever way.
