@@ -17,9 +17,23 @@ struct RunFigures {
   bool cancelling = false;
 };
 
-// The main window's client area as designed, before a stored size is applied.
+// The main window as designed (pixels at 96 dots per inch), the same in every window layer: the
+// client area before a stored size is applied, and the places of its controls.
 inline constexpr int kMainClientWidth = 786;
 inline constexpr int kMainClientHeight = 784;
+
+struct DesignPlace {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+inline constexpr DesignPlace kListPlace{0, 0, 785, 473};
+inline constexpr DesignPlace kMemoPlace{0, 479, 785, 242};
+inline constexpr int kListColumnWidth = 150;
+inline constexpr int kStatusBarHeight = 19;
+inline constexpr int kStatusPanel0Width = 100;
+inline constexpr int kStatusPanel1Width = 500;
 
 struct OuterSize {
   int width = 0;

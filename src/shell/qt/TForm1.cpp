@@ -33,12 +33,8 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr int kStatusHeight = 19;
-constexpr int kPanel0Width = 100;
-constexpr int kPanel1Width = 500;
 // The status bar's margins and the gaps between its widgets.
 constexpr int kStatusSlack = 24;
-constexpr int kColumnWidth = 150;
 // A stream of hand-overs reaches the pane at most this often (ms): each append lays out the
 // pane's visible lines again, which costs more than the lines themselves.
 constexpr qint64 kPaneFlushInterval = 20;
@@ -98,7 +94,7 @@ void TForm1::BuildControls() {
   // Fixed places: the list and the pane keep their place and size when the window is resized.
   lv1 = new QTreeView(client);
   lv1->setObjectName("lv1");
-  lv1->setGeometry(0, 0, 785, 473);
+  lv1->setGeometry(kListPlace.left, kListPlace.top, kListPlace.width, kListPlace.height);
   lv1->setRootIsDecorated(false);
   lv1->setUniformRowHeights(true);
   lv1->setItemsExpandable(false);
@@ -106,16 +102,16 @@ void TForm1::BuildControls() {
   lv1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   Memo1 = new QPlainTextEdit(client);
   Memo1->setObjectName("Memo1");
-  Memo1->setGeometry(0, 479, 785, 242);
+  Memo1->setGeometry(kMemoPlace.left, kMemoPlace.top, kMemoPlace.width, kMemoPlace.height);
   Memo1->setReadOnly(true);
   FFlushTimer = new QTimer(this);
   FFlushTimer->setSingleShot(true);
   connect(FFlushTimer, &QTimer::timeout, this, [this] { FlushPane(); });
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setFixedHeight(kStatusHeight);
+  StatusBar1->setFixedHeight(kStatusBarHeight);
   StatusBar1->setSizeGripEnabled(false);
-  const int widths[2] = {kPanel0Width, kPanel1Width};
+  const int widths[2] = {kStatusPanel0Width, kStatusPanel1Width};
   for (int i = 0; i < 2; ++i) {
     FPanels[i] = new QLabel(StatusBar1);
     FPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
@@ -123,7 +119,7 @@ void TForm1::BuildControls() {
     StatusBar1->addWidget(FPanels[i]);
   }
   RunProgress1 = new RunProgressArea(StatusBar1, [this] { FCommands->CancelRun(); });
-  RunProgress1->setFixedHeight(kStatusHeight - 2);
+  RunProgress1->setFixedHeight(kStatusBarHeight - 2);
   StatusBar1->addWidget(RunProgress1);
   setStatusBar(StatusBar1);
 
@@ -140,7 +136,7 @@ void TForm1::BuildRemoteList() {
   lv1->setModel(lv1Model);
   lv1->setExpandsOnDoubleClick(false);
   QHeaderView* header = lv1->header();
-  header->setDefaultSectionSize(kColumnWidth);
+  header->setDefaultSectionSize(kListColumnWidth);
   header->setStretchLastSection(false);
   header->setSectionsClickable(true);
   header->setSectionsMovable(false);
@@ -265,10 +261,11 @@ void TForm1::RunBegins() {
   SetScriptCommandsEnabled(false);
   FCancelShortcut->setEnabled(true);
   // The area takes its room from the second panel rather than widening the window.
-  const int room = width() - kPanel0Width - kPanel1Width - kStatusSlack;
+  const int room = width() - kStatusPanel0Width - kStatusPanel1Width - kStatusSlack;
   const int need = RunProgress1->sizeHint().width();
-  FPanels[1]->setFixedWidth(need > room ? std::max(kPanel0Width, kPanel1Width - (need - room))
-                                        : kPanel1Width);
+  FPanels[1]->setFixedWidth(need > room
+                                ? std::max(kStatusPanel0Width, kStatusPanel1Width - (need - room))
+                                : kStatusPanel1Width);
   RunProgress1->setVisible(true);
 }
 
@@ -278,7 +275,7 @@ void TForm1::ShowRunProgress(const RunFigures& figures) {
 
 void TForm1::RunEnds() {
   FlushPane();
-  FPanels[1]->setFixedWidth(kPanel1Width);
+  FPanels[1]->setFixedWidth(kStatusPanel1Width);
   RunProgress1->setVisible(false);
   FCancelShortcut->setEnabled(false);
   SetScriptCommandsEnabled(true);

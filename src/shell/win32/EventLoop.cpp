@@ -1,6 +1,7 @@
 #include "shell/win32/EventLoop.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "watch/WatchThread.h"
@@ -44,6 +45,17 @@ void WaitForWork(DWORD timeout) {
   if (woke == WAIT_OBJECT_0) WatchHandover().Pump();
 }
 
+// Dispatches what waits until `stop` says so or nothing is left; the exit code of a WM_QUIT met on
+// the way, which ends it.
+std::optional<int> DispatchWaiting(const std::function<bool()>& stop) {
+  MSG message;
+  while (!stop() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
+    Dispatch(message);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void AddDialogNavigation(HWND window) {
@@ -63,39 +75,25 @@ void SetShortcuts(HWND window, HACCEL shortcuts) {
 int RunMessageLoop() {
   for (;;) {
     WaitForWork(INFINITE);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
-      Dispatch(message);
-    }
+    if (const std::optional<int> quit = DispatchWaiting([] { return false; })) return *quit;
   }
 }
 
 bool ServePendingMessages(std::chrono::milliseconds budget) {
   const auto end = std::chrono::steady_clock::now() + budget;
   WatchHandover().Pump();
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return true;
-    }
-    Dispatch(message);
-    if (std::chrono::steady_clock::now() >= end) break;
-  }
-  return false;
+  const std::optional<int> quit =
+      DispatchWaiting([end] { return std::chrono::steady_clock::now() >= end; });
+  if (quit) PostQuitMessage(*quit);
+  return quit.has_value();
 }
 
 void RunLoopUntil(const std::function<bool()>& done) {
   while (!done()) {
     WaitForWork(INFINITE);
-    MSG message;
-    while (!done() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        return;
-      }
-      Dispatch(message);
+    if (const std::optional<int> quit = DispatchWaiting(done)) {
+      PostQuitMessage(*quit);
+      return;
     }
   }
 }

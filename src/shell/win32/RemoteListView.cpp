@@ -12,8 +12,6 @@
 namespace ferrovane::win32 {
 namespace {
 
-constexpr int kColumnWidth = 150;
-
 // The shell's small folder and file icons, for the first column.
 HIMAGELIST MakeTypeIcons() {
   const int size = GetSystemMetrics(SM_CXSMICON);
@@ -34,12 +32,11 @@ HIMAGELIST MakeTypeIcons() {
 
 }  // namespace
 
-RemoteListView::RemoteListView(HWND parent, int id, const RECT& place)
+RemoteListView::RemoteListView(HWND parent, int id, const DesignPlace& place)
     : FList(CreateChild(parent, WC_LISTVIEWW, "",
                         WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS |
                             LVS_NOCOLUMNHEADER,
-                        place.left, place.top, place.right - place.left, place.bottom - place.top,
-                        id, WS_EX_CLIENTEDGE)) {
+                        place.left, place.top, place.width, place.height, id, WS_EX_CLIENTEDGE)) {
   if (FList == nullptr) return;
   ListView_SetExtendedListViewStyle(FList, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
   FIcons = MakeTypeIcons();
@@ -63,7 +60,7 @@ void RemoteListView::AddColumnsOnce() {
     LVCOLUMNW spec{};
     spec.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM | LVCF_FMT;
     spec.fmt = column == browser::RemoteList::kSizeColumn ? LVCFMT_RIGHT : LVCFMT_LEFT;
-    spec.cx = Scale(kColumnWidth);
+    spec.cx = Scale(kListColumnWidth);
     spec.pszText = caption.data();
     spec.iSubItem = column;
     ListView_InsertColumn(FList, column, &spec);

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "browser/RemoteList.h"
+#include "shell/MainView.h"
 
 namespace ferrovane::win32 {
 
 class RemoteListView {
  public:
   // The list control, a child of `parent` at the given place (96 DPI).
-  RemoteListView(HWND parent, int id, const RECT& place);
+  RemoteListView(HWND parent, int id, const DesignPlace& place);
   ~RemoteListView();
   RemoteListView(const RemoteListView&) = delete;
   RemoteListView& operator=(const RemoteListView&) = delete;

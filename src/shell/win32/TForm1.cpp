@@ -20,8 +20,6 @@ constexpr int kMenuBase = 100;
 constexpr int kRefreshId = 200;
 constexpr int kSelectAllId = 201;
 constexpr int kEscapeId = 202;
-constexpr int kPanel0Width = 100;
-constexpr int kPanel1Width = 500;
 constexpr UINT kFlushPane = WM_APP + 2;
 
 HACCEL MakeShortcuts() {
@@ -85,20 +83,21 @@ void TForm1::BuildMenu() {
 
 void TForm1::BuildControls() {
   // Fixed places: the list and the pane keep their place and size when the window is resized.
-  FList = std::make_unique<RemoteListView>(FWindow, kListId, RECT{0, 0, 785, 473});
+  FList = std::make_unique<RemoteListView>(FWindow, kListId, kListPlace);
   lv1 = FList->Handle();
   SetWindowSubclass(lv1, ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
   // The pane scrolls: a download brings thousands of change lines.
   Memo1 = CreateChild(FWindow, L"EDIT", "",
                       WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
                           ES_AUTOVSCROLL | ES_NOHIDESEL,
-                      0, 479, 785, 242, kMemoId, WS_EX_CLIENTEDGE);
+                      kMemoPlace.left, kMemoPlace.top, kMemoPlace.width, kMemoPlace.height, kMemoId,
+                      WS_EX_CLIENTEDGE);
   SendMessageW(Memo1, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
   StatusBar1 = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, FWindow,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusId)),
                                GetModuleHandleW(nullptr), nullptr);
   SendMessageW(StatusBar1, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
-  SendMessageW(StatusBar1, SB_SETMINHEIGHT, Scale(19), 0);
+  SendMessageW(StatusBar1, SB_SETMINHEIGHT, Scale(kStatusBarHeight), 0);
   SetWindowSubclass(StatusBar1, StatusProc, 0, reinterpret_cast<DWORD_PTR>(this));
   // Without a display wine makes the window but not its controls; nothing would show that.
   if (lv1 == nullptr || Memo1 == nullptr || StatusBar1 == nullptr) {
@@ -114,10 +113,10 @@ void TForm1::LayOutStatusBar() {
   SendMessageW(StatusBar1, WM_SIZE, 0, 0);
   RECT bar{};
   GetClientRect(StatusBar1, &bar);
-  const int panel0 = Scale(kPanel0Width);
-  int panel1 = panel0 + Scale(kPanel1Width);
+  const int panel0 = Scale(kStatusPanel0Width);
+  int panel1 = panel0 + Scale(kStatusPanel1Width);
   if (FProgress->Visible()) {
-    panel1 = std::max(panel0 + Scale(kPanel0Width),
+    panel1 = std::max(panel0 + Scale(kStatusPanel0Width),
                       std::min(panel1, static_cast<int>(bar.right) - RunProgressArea::Width()));
   }
   int edges[3] = {panel0, panel1, -1};

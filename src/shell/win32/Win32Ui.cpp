@@ -109,7 +109,7 @@ void SetClientSize(HWND window, int width, int height) {
   // A menu bar that wraps onto two lines takes client height; give it back.
   RECT client{};
   GetClientRect(window, &client);
-  if (client.bottom < wanted.bottom - wanted.top && client.bottom < Scale(height)) {
+  if (client.bottom < Scale(height)) {
     const SIZE outer = OuterSizeOf(window);
     SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy + Scale(height) - client.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
