@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "runner/OpenUrl.h"
+#include "runner/RunnerError.h"
 
 namespace ferrovane::runner {
 
@@ -29,6 +31,24 @@ struct RemoteEntry {
   // Identifies a folder across different paths (links), so a recursive transfer can stop at a
   // loop; empty when the backend cannot tell.
   std::string identity;
+};
+
+// A file of a run of files that a backend may move several at a time.
+struct FileDownload {
+  std::string remote;
+  RemoteEntry file;  // what Stat or List told of it
+  std::filesystem::path local;
+};
+struct FileUpload {
+  std::filesystem::path local;
+  std::string remote;
+};
+
+// What becomes of each file of a run, told in the run's order: moved, with its bytes, or failed.
+// A failure ends the run: its error is thrown once told, and the files after it stay as they were.
+struct FileOutcomes {
+  std::function<void(std::size_t index, std::uint64_t bytes)> moved;
+  std::function<void(std::size_t index, const RunnerError& error)> failed;
 };
 
 class Backend {
@@ -56,6 +76,12 @@ class Backend {
   virtual std::uint64_t Upload(const std::filesystem::path& localFile,
                                const std::string& remoteFile) = 0;
   virtual void MakeDirectory(const std::string& folder) = 0;
+
+  // Runs of files, with the outcomes and their order of one Download or Upload per file, which
+  // is what these do unless a backend can have several files in flight. A cancelled run stops
+  // before the next file.
+  virtual void DownloadFiles(const std::vector<FileDownload>& files, const FileOutcomes& outcomes);
+  virtual void UploadFiles(const std::vector<FileUpload>& files, const FileOutcomes& outcomes);
 };
 
 }  // namespace ferrovane::runner

@@ -12,16 +12,16 @@
 #include "runner/PartFile.h"
 #include "runner/RemotePath.h"
 #include "runner/RunnerError.h"
+#include "runner/SftpDownloads.h"
 #include "runner/SftpFileTransfer.h"
 #include "runner/SftpRename.h"
+#include "runner/SftpStatus.h"
+#include "runner/SftpUploads.h"
 #include "runner/SystemFiles.h"
 #include "runner/TransferFiles.h"
 
 namespace ferrovane::runner {
 namespace {
-
-// Status codes of later protocol versions that libssh's header lacks.
-constexpr int kStatusNoSpace = 14;
 
 struct AttributesDeleter {
   void operator()(sftp_attributes a) const { sftp_attributes_free(a); }
@@ -53,48 +53,6 @@ class RemoteFile {
  private:
   sftp_file file_;
 };
-
-std::string StatusReason(int status) {
-  switch (status) {
-    case SSH_FX_NO_SUCH_FILE:
-      return "No such file or directory.";
-    case SSH_FX_PERMISSION_DENIED:
-      return "Permission denied.";
-    case kStatusNoSpace:
-      return "No space left on device.";
-    case SSH_FX_FILE_ALREADY_EXISTS:
-      return "File already exists.";
-    case SSH_FX_OP_UNSUPPORTED:
-      return "The server does not support the operation.";
-    default:
-      return "General failure (the server gave no reason).";
-  }
-}
-
-// A status reply's reason, worded as Reason() words one that libssh kept. libssh hands texts over
-// as C strings, so a NUL ends one here too.
-std::string StatusReplyReason(int status, const std::string& message) {
-  const std::string text = message.substr(0, message.find('\0'));
-  // OpenSSH says "Failure" for anything it has no code for (such as a full disk).
-  if (text.empty() || (status == SSH_FX_FAILURE && text == "Failure")) return StatusReason(status);
-  return text.back() == '.' ? text : text + ".";
-}
-
-// The type bits of st_mode. A server that tells neither permissions nor a type leaves only a
-// guess, a regular file: its reads stay bounded by its size all the same.
-mode_t ModeOf(const sftp_attributes_struct& a) {
-  if ((a.flags & SSH_FILEXFER_ATTR_PERMISSIONS) != 0) return a.permissions & S_IFMT;
-  switch (a.type) {
-    case SSH_FILEXFER_TYPE_DIRECTORY:
-      return S_IFDIR;
-    case SSH_FILEXFER_TYPE_SYMLINK:
-      return S_IFLNK;
-    case SSH_FILEXFER_TYPE_SPECIAL:
-      return S_IFIFO;  // some device, pipe or socket
-    default:
-      return S_IFREG;
-  }
-}
 
 char TypeOf(const sftp_attributes_struct& a) {
   const mode_t mode = ModeOf(a);
@@ -396,6 +354,21 @@ void SftpBackend::PutInPlace(const std::string& part, const std::string& remoteF
   const bool folder = existing && TypeOf(*existing) == 'D';
   throw RunnerError({"Can't create file '" + remoteFile + "'.",
                      folder ? ErrorText(EISDIR) : StatusReason(status)});
+}
+
+void SftpBackend::DownloadFiles(const std::vector<FileDownload>& files,
+                                const FileOutcomes& outcomes) {
+  if (files.size() < 2) return Backend::DownloadFiles(files, outcomes);
+  const ServerWait wait = Waiting();
+  DownloadInFlight(sftp_, files, outcomes, buffer_, pace_, [this] { return Reason(); });
+}
+
+void SftpBackend::UploadFiles(const std::vector<FileUpload>& files, const FileOutcomes& outcomes) {
+  if (files.size() < 2 || !CanUploadInFlight(sftp_, files)) {
+    return Backend::UploadFiles(files, outcomes);
+  }
+  const ServerWait wait = Waiting();
+  UploadInFlight(sftp_, files, outcomes, buffer_, pace_, [this] { return Reason(); });
 }
 
 void SftpBackend::MakeDirectory(const std::string& folder) {

@@ -31,6 +31,9 @@ class SftpBackend : public Backend {
   std::uint64_t Upload(const std::filesystem::path& localFile,
                        const std::string& remoteFile) override;
   void MakeDirectory(const std::string& folder) override;
+  // Several files in flight, where a run has more than one.
+  void DownloadFiles(const std::vector<FileDownload>& files, const FileOutcomes& outcomes) override;
+  void UploadFiles(const std::vector<FileUpload>& files, const FileOutcomes& outcomes) override;
 
  private:
   // Throws a RunnerError: `what` failed, and the server's (or the connection's) reason.

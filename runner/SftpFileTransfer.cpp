@@ -9,9 +9,16 @@
 #include <deque>
 
 #include "runner/ServerSilence.h"
+#include "runner/SftpChannel.h"
+#include "runner/SftpPacket.h"
+#include "runner/SftpStatus.h"
 
 namespace ferrovane::runner {
 namespace {
+
+using sftp_packet::GetU32;
+using sftp_packet::PutU32;
+using sftp_packet::PutU64;
 
 // OpenSSH's sftp-server answers a read with at most 261,120 bytes and drops the connection on a
 // write request of 256 KiB or more; both sizes stay below. Reads of that cap cost the server a
@@ -31,28 +38,11 @@ constexpr std::size_t kWritesInFlight = 8;
 // A status reply is a code and two short texts.
 constexpr std::uint32_t kLongestStatus = 64 * 1024;
 
-constexpr const char* kUnfitReply = "The server's reply does not fit the request.";
-
 struct Request {
   std::uint32_t id;
   std::uint64_t offset;
   std::uint32_t length;
 };
-
-void PutU32(char* out, std::uint32_t value) {
-  for (int i = 3; i >= 0; --i, value >>= 8) out[i] = static_cast<char>(value & 0xff);
-}
-
-void PutU64(char* out, std::uint64_t value) {
-  PutU32(out, static_cast<std::uint32_t>(value >> 32));
-  PutU32(out + 4, static_cast<std::uint32_t>(value));
-}
-
-std::uint32_t GetU32(const char* in) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(in[i]);
-  return value;
-}
 
 bool WriteAll(int fd, const char* data, std::size_t length) {
   while (length > 0) {
@@ -128,15 +118,7 @@ class Wire {
     return id;
   }
 
-  bool Send(const char* data, std::size_t length) {
-    while (length > 0) {
-      const int n = ssh_channel_write(sftp_->channel, data, static_cast<std::uint32_t>(length));
-      if (n <= 0) return false;
-      data += n;
-      length -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
+  bool Send(const char* data, std::size_t length) { return SendAll(sftp_->channel, data, length); }
 
   // Takes the next reply, which must answer `r`: a read's data goes to `into` (room for
   // r.length bytes). A reply that does not fit is still taken whole where its length is
@@ -189,16 +171,9 @@ class Wire {
 
  private:
   bool Receive(char* data, std::size_t length) {
-    while (length > 0) {
-      const int n = ssh_channel_read(sftp_->channel, data, static_cast<std::uint32_t>(length), 0);
-      if (n <= 0) {  // the channel closed, or the connection failed
-        synced_ = false;
-        return false;
-      }
-      data += n;
-      length -= static_cast<std::size_t>(n);
-    }
-    return true;
+    if (ReceiveAll(sftp_->channel, data, length)) return true;
+    synced_ = false;  // the channel closed, or the connection failed
+    return false;
   }
 
   bool Skip(char* scratch, std::size_t room, std::size_t length) {

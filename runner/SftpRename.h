@@ -6,6 +6,7 @@
 
 #include <libssh/sftp.h>
 
+#include <cstdint>
 #include <string>
 
 namespace ferrovane::runner {
@@ -14,5 +15,11 @@ namespace ferrovane::runner {
 // server offers it, otherwise by a plain rename and, when `to` exists, removing it and renaming
 // again. Returns SSH_FX_OK, the server's status code, or -1 when the connection failed.
 int RenameReplacing(sftp_session sftp, const std::string& from, const std::string& to);
+
+// Whether the server offers posix-rename, which replaces a file of the new name in one step.
+bool ServerRenamesReplacing(sftp_session sftp);
+
+// The whole posix-rename request numbered `id`, for a caller that sends requests itself.
+std::string PosixRenameRequest(std::uint32_t id, const std::string& from, const std::string& to);
 
 }  // namespace ferrovane::runner

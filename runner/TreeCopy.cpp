@@ -1,6 +1,7 @@
 #include "runner/TreeCopy.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "runner/Cancellation.h"
 #include "runner/RemotePath.h"
@@ -31,6 +32,26 @@ class AncestorGuard {
   std::vector<std::string>& ancestors_;
 };
 
+// A longer run of files waits too long for its first and holds all their names.
+constexpr std::size_t kLongestRun = 256;
+
+XmlLog::Fields TransferFields(const std::string& from, const std::string& to) {
+  return {{"filename", from}, {"destination", to}};
+}
+
+// The outcomes of a run, logged as `operation` elements.
+FileOutcomes Logged(XmlLog& log, const char* operation,
+                    const std::function<XmlLog::Fields(std::size_t)>& fields) {
+  return {[&log, operation, fields](std::size_t i, std::uint64_t bytes) {
+            XmlLog::Fields logged = fields(i);
+            logged.emplace_back("size", std::to_string(bytes));
+            log.WriteOperation(operation, logged);
+          },
+          [&log, operation, fields](std::size_t i, const RunnerError& e) {
+            log.WriteFailedOperation(operation, fields(i), e.lines());
+          }};
+}
+
 }  // namespace
 
 bool TreeCopy::Enter(const std::string& identity, const std::string& shownPath) {
@@ -48,7 +69,9 @@ void TreeCopy::Download(const std::string& remote, const std::filesystem::path& 
   if (entry.type == 'D') {
     DownloadFolder(remote, entry, local, rule);
   } else {
-    DownloadFile(remote, entry, local, rule);
+    std::vector<FileDownload> run;
+    AddDownload(run, remote, entry, local, rule);
+    DownloadRun(run);
   }
 }
 
@@ -63,25 +86,30 @@ void TreeCopy::DownloadFolder(const std::string& remote, const RemoteEntry& fold
     throw RunnerError(
         {"Can't create directory '" + local.string() + "'.", "A file of that name exists."});
   }
+  std::vector<FileDownload> run;
   for (const RemoteEntry& listed : backend_.List(remote)) {
     if (listed.name == "." || listed.name == "..") continue;
     const std::string path = RemoteJoin(remote, listed.name);
-    // A link is taken for what it leads to; one that leads outside the tree fails here.
+    // A link is taken for what it leads to; one that leads outside the tree fails here, after
+    // the files before it.
+    if (listed.type == 'L') DownloadRun(run);
     const RemoteEntry entry = listed.type == 'L' ? backend_.Stat(path) : listed;
     if (entry.type == 'D') {
+      DownloadRun(run);
       DownloadFolder(path, entry, local / listed.name, rule);
     } else {
-      DownloadFile(path, entry, local / listed.name, rule);
+      AddDownload(run, path, entry, local / listed.name, rule);
     }
   }
+  DownloadRun(run);
 }
 
-void TreeCopy::DownloadFile(const std::string& remote, const RemoteEntry& file,
-                            const std::filesystem::path& local, CopyRule rule) {
-  ThrowIfCancelled();  // a folder of many small files stops between two of them
-  XmlLog::Fields fields = {{"filename", remote}, {"destination", local.string()}};
-  try {
-    if (rule == CopyRule::NewerOnly) {
+void TreeCopy::AddDownload(std::vector<FileDownload>& run, const std::string& remote,
+                           const RemoteEntry& file, const std::filesystem::path& local,
+                           CopyRule rule) {
+  ThrowIfCancelled();
+  if (rule == CopyRule::NewerOnly) {
+    try {
       const std::optional<LocalEntry> existing = StatLocal(local);
       if (existing && existing->isFolder) {
         throw RunnerError(
@@ -91,14 +119,23 @@ void TreeCopy::DownloadFile(const std::string& remote, const RemoteEntry& file,
                       existing ? std::optional(existing->modification) : std::nullopt)) {
         return;
       }
+    } catch (const RunnerError& e) {
+      DownloadRun(run);
+      log_.WriteFailedOperation("download", TransferFields(remote, local.string()), e.lines());
+      throw;
     }
-    const std::uint64_t size = backend_.Download(remote, file, local);
-    fields.emplace_back("size", std::to_string(size));
-    log_.WriteOperation("download", fields);
-  } catch (const RunnerError& e) {
-    log_.WriteFailedOperation("download", fields, e.lines());
-    throw;
   }
+  run.push_back({remote, file, local});
+  if (run.size() == kLongestRun) DownloadRun(run);
+}
+
+void TreeCopy::DownloadRun(std::vector<FileDownload>& run) {
+  if (run.empty()) return;
+  const std::vector<FileDownload> files = std::move(run);
+  run.clear();
+  backend_.DownloadFiles(files, Logged(log_, "download", [&files](std::size_t i) {
+                           return TransferFields(files[i].remote, files[i].local.string());
+                         }));
 }
 
 void TreeCopy::Upload(const std::filesystem::path& local, const std::string& remote,
@@ -108,7 +145,9 @@ void TreeCopy::Upload(const std::filesystem::path& local, const std::string& rem
   if (entry.isFolder) {
     UploadFolder(local, entry, remote, rule);
   } else {
-    UploadFile(local, entry, remote, rule);
+    std::vector<FileUpload> run;
+    AddUpload(run, local, entry, remote, rule);
+    UploadRun(run);
   }
 }
 
@@ -123,22 +162,24 @@ void TreeCopy::UploadFolder(const std::filesystem::path& local, const LocalEntry
     throw RunnerError(
         {"Can't create remote directory '" + remote + "'.", "A file of that name exists."});
   }
+  std::vector<FileUpload> run;
   for (const LocalEntry& entry : ListLocal(local)) {
     const std::string path = RemoteJoin(remote, entry.name);
     if (entry.isFolder) {
+      UploadRun(run);
       UploadFolder(local / entry.name, entry, path, rule);
     } else {
-      UploadFile(local / entry.name, entry, path, rule);
+      AddUpload(run, local / entry.name, entry, path, rule);
     }
   }
+  UploadRun(run);
 }
 
-void TreeCopy::UploadFile(const std::filesystem::path& local, const LocalEntry& file,
-                          const std::string& remote, CopyRule rule) {
+void TreeCopy::AddUpload(std::vector<FileUpload>& run, const std::filesystem::path& local,
+                         const LocalEntry& file, const std::string& remote, CopyRule rule) {
   ThrowIfCancelled();
-  XmlLog::Fields fields = {{"filename", local.string()}, {"destination", remote}};
-  try {
-    if (rule == CopyRule::NewerOnly) {
+  if (rule == CopyRule::NewerOnly) {
+    try {
       const std::optional<RemoteEntry> existing = backend_.StatIfExists(remote);
       if (existing && existing->type == 'D') {
         throw RunnerError({"Can't create file '" + remote + "'.", "A folder of that name exists."});
@@ -147,14 +188,23 @@ void TreeCopy::UploadFile(const std::filesystem::path& local, const LocalEntry& 
                       existing ? std::optional(existing->modification) : std::nullopt)) {
         return;
       }
+    } catch (const RunnerError& e) {
+      UploadRun(run);
+      log_.WriteFailedOperation("upload", TransferFields(local.string(), remote), e.lines());
+      throw;
     }
-    const std::uint64_t size = backend_.Upload(local, remote);
-    fields.emplace_back("size", std::to_string(size));
-    log_.WriteOperation("upload", fields);
-  } catch (const RunnerError& e) {
-    log_.WriteFailedOperation("upload", fields, e.lines());
-    throw;
   }
+  run.push_back({local, remote});
+  if (run.size() == kLongestRun) UploadRun(run);
+}
+
+void TreeCopy::UploadRun(std::vector<FileUpload>& run) {
+  if (run.empty()) return;
+  const std::vector<FileUpload> files = std::move(run);
+  run.clear();
+  backend_.UploadFiles(files, Logged(log_, "upload", [&files](std::size_t i) {
+                         return TransferFields(files[i].local.string(), files[i].remote);
+                       }));
 }
 
 void TreeCopy::MakeRemoteFolder(const std::string& remote) {

@@ -31,12 +31,17 @@ class TreeCopy {
  private:
   void DownloadFolder(const std::string& remote, const RemoteEntry& folder,
                       const std::filesystem::path& local, CopyRule rule);
-  void DownloadFile(const std::string& remote, const RemoteEntry& file,
-                    const std::filesystem::path& local, CopyRule rule);
+  // Adds a file to the run of files that go together, unless the rule leaves it where it is.
+  // A file that fails its check is logged, after the files before it have gone.
+  void AddDownload(std::vector<FileDownload>& run, const std::string& remote,
+                   const RemoteEntry& file, const std::filesystem::path& local, CopyRule rule);
+  // Moves a run of files, each logged as it ends, and empties it.
+  void DownloadRun(std::vector<FileDownload>& run);
   void UploadFolder(const std::filesystem::path& local, const LocalEntry& folder,
                     const std::string& remote, CopyRule rule);
-  void UploadFile(const std::filesystem::path& local, const LocalEntry& file,
-                  const std::string& remote, CopyRule rule);
+  void AddUpload(std::vector<FileUpload>& run, const std::filesystem::path& local,
+                 const LocalEntry& file, const std::string& remote, CopyRule rule);
+  void UploadRun(std::vector<FileUpload>& run);
   void MakeRemoteFolder(const std::string& remote);
   // A folder already on the walk's way down means a link leads back up: stop rather than loop.
   // False for a folder that the walk has copied already by another way (links): each real
