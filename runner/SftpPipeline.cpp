@@ -124,10 +124,13 @@ void SftpPipeline::Run(std::size_t count, const FileOutcomes& outcomes) {
   };
   std::vector<std::string> error;
   while (true) {
-    while (started_ < count && started_ - head_ < kFilesInFlight && !sessionFailed_) {
-      Start(started_++);
+    const bool cancelled = Cancelled();
+    if (!cancelled) {
+      while (started_ < count && started_ - head_ < kFilesInFlight && !sessionFailed_) {
+        Start(started_++);
+      }
+      for (std::size_t i = head_; i < started_ && !sessionFailed_; ++i) Feed(i);
     }
-    for (std::size_t i = head_; i < started_ && !sessionFailed_; ++i) Feed(i);
     bool moved = false;
     while (head_ < started_) {
       std::uint64_t bytes = 0;
@@ -144,8 +147,9 @@ void SftpPipeline::Run(std::size_t count, const FileOutcomes& outcomes) {
     if (sessionFailed_) {
       end({What(head_), outOfStep_ ? std::string(kUnfitReply) : sessionReason_()});
     }
-    // A cancelled run ends as a transfer cut short does, at the first file not yet in place.
-    if (Cancelled()) end({What(head_), CancelledMessage()});
+    // A cancelled run ends as a transfer cut short does, at the first file not yet in place; one
+    // whose last step is on its way may be in place already, and its reply tells.
+    if (cancelled && !Finishing(head_)) end({What(head_), CancelledMessage()});
     if (moved) continue;  // the new first file may have something to send before any reply
     if (pending_.empty()) throw std::logic_error("a run of files waits for no reply");
     TakeReply();

@@ -69,6 +69,9 @@ class SftpPipeline {
   virtual void GiveUp(std::size_t file) = 0;
   // What a message about the file's current step starts with ("Can't open 'x'.").
   virtual std::string What(std::size_t file) const = 0;
+  // Whether the file's last step (a rename into place) is on its way: a cancelled run waits
+  // for its reply.
+  virtual bool Finishing(std::size_t /*file*/) const { return false; }
   // A reply to one of the file's requests.
   virtual void Answered(const Asked& asked, const Reply& reply) = 0;
 

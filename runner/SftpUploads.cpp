@@ -129,6 +129,8 @@ class Uploads final : public SftpPipeline {
     SendCreate(i);
   }
 
+  bool Finishing(std::size_t i) const override { return states_[i].step == Step::Renaming; }
+
   void Answered(const Asked& asked, const Reply& reply) override {
     const std::size_t i = asked.file;
     File& f = states_[i];

@@ -414,6 +414,113 @@ TEST_F(SftpServerDisk, AFullServerDiskFailsTheUploadAndLeavesNoPartFile) {
   EXPECT_EQ(ReadFile(Remote("small/big.bin")), "earlier");
 }
 
+// A folder's files go several at once; the log and the files still tell one file after another.
+// The file in the middle that fails ends the run: those before it are in place with their times
+// (one onto an earlier file, one beside a stale part file), it keeps its earlier state, and
+// none after it arrives. A run cancelled part-way ends with a prefix of the folder in place.
+class SftpFileRuns : public SftpPartFiles {
+ protected:
+  static constexpr int kFiles = 40;
+  static constexpr int kFailing = 20;
+  static std::string Name(int i) {
+    return "f" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+  }
+  // Small files and a few that take several reads or writes.
+  static std::string Content(int i) {
+    return i % 7 == 3 ? std::string(300 * 1024 + i, char('a' + i % 26)) : "file " + Name(i);
+  }
+  fs::path From(const Direction& d) const {
+    return d.download ? Remote("src/run") : Local("src/run");
+  }
+  fs::path To(const Direction& d) const {
+    return d.download ? Local("dst/run") : Remote("dst/run");
+  }
+  std::string Command(const Direction& d) const {
+    return (d.download ? "get " : "put ") + Quote(From(d).string()) + " " +
+           Quote(To(d).parent_path().string() + "/");
+  }
+  void Prepare(const Direction& d) {
+    fs::remove_all(Remote("src"));
+    fs::remove_all(Remote("dst"));
+    fs::remove_all(Local("src"));
+    fs::remove_all(Local("dst"));
+    for (int i = 0; i < kFiles; ++i) {
+      MakeFile(From(d) / Name(i), Content(i));
+      SetModificationTime(From(d) / Name(i), 1600000000 + i);
+    }
+    MakeFile(To(d) / Name(5), "earlier");
+    MakeFile(To(d) / (Name(7) + ".filepart"), "a stale part file, longer than the file it was for");
+    server_->ChownToAccount(work_);
+  }
+  // The files in place under `To(d)`, each checked against its source.
+  int Arrived(const Direction& d) {
+    const auto tree = Tree(To(d));
+    int arrived = 0;
+    while (arrived < kFiles && tree.contains(Name(arrived)) &&
+           tree.at(Name(arrived)) == Content(arrived)) {
+      EXPECT_EQ(ModificationTime(To(d) / Name(arrived)), 1600000000 + arrived);
+      ++arrived;
+    }
+    for (const auto& [name, content] : tree) {
+      EXPECT_FALSE(name.ends_with(".filepart")) << name;
+    }
+    return arrived;
+  }
+};
+
+TEST_F(SftpFileRuns, TheFirstFailureEndsTheRunAndTheLogTellsEachFileInOrder) {
+  for (const Direction& d : kDirections) {
+    SCOPED_TRACE(d.name);
+    Prepare(d);
+    const fs::path failing = From(d) / Name(kFailing);
+    if (d.download) {
+      ::chown(failing.c_str(), 0, 0);
+      ::chmod(failing.c_str(), 0600);
+    } else {
+      MakeFile(To(d) / Name(kFailing) / "kept", "a folder in the way");
+      server_->ChownToAccount(work_);
+    }
+    const ScriptResult run = Run({Command(d)});
+    EXPECT_EQ(run.exitCode, 1);
+    const char* element = d.download ? "download" : "upload";
+    EXPECT_EQ(Count(run.log, element), std::make_pair(kFailing + 1, kFailing)) << run.log;
+    EXPECT_TRUE(Has(run.log, d.download ? "Permission denied" : "Is a directory")) << run.log;
+    std::size_t at = 0;
+    for (int i = 0; i <= kFailing; ++i) {
+      at = run.log.find((From(d) / Name(i)).string() + "\"", at);
+      ASSERT_NE(at, std::string::npos) << "file " << i << " not logged in order: " << run.log;
+    }
+    EXPECT_EQ(Arrived(d), kFailing);
+    const auto tree = Tree(To(d));
+    for (int i = kFailing + 1; i < kFiles; ++i) EXPECT_FALSE(tree.contains(Name(i))) << Name(i);
+    if (!d.download) EXPECT_EQ(tree.at(Name(kFailing) + "/kept"), "a folder in the way");
+  }
+}
+
+TEST_F(SftpFileRuns, ARunCancelledPartWayKeepsWhatArrivedBeforeIt) {
+  WriteFile(ini_, "[Runner]\nBackend=sftp\nTestTransferPause=40\n");
+  for (const Direction& d : kDirections) {
+    SCOPED_TRACE(d.name);
+    Prepare(d);
+    CancelWhenGrown cancel([&] { return fs::exists(To(d) / Name(10)); });
+    const ScriptResult run = Run({Command(d)});
+    const auto ended = CancelWhenGrown::Clock::now();
+    const auto sent = cancel.Sent();
+    ASSERT_TRUE(sent) << run.log;
+    EXPECT_LT(ended - *sent, std::chrono::milliseconds(1500));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Has(run.log, "<message>The transfer was cancelled.</message>")) << run.log;
+    const int arrived = Arrived(d);
+    EXPECT_GE(arrived, 11);
+    EXPECT_LT(arrived, kFiles);
+    EXPECT_EQ(Count(run.log, d.download ? "download" : "upload"),
+              std::make_pair(arrived + 1, arrived))
+        << run.log;
+    const auto tree = Tree(To(d));
+    for (int i = arrived + 1; i < kFiles; ++i) EXPECT_FALSE(tree.contains(Name(i))) << Name(i);
+  }
+}
+
 TEST_F(SftpRunner, AFolderOfFiveThousandFilesGoesBothWays) {
   constexpr int kFiles = 5000;
   for (int i = 0; i < kFiles; ++i) {
