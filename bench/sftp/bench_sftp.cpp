@@ -26,7 +26,10 @@ namespace fs = std::filesystem;
 using namespace ferrovane::bench;
 using ferrovane::test::SshdServer;
 
-constexpr double kTarget = 1.0;
+// Against `sftp -b`: a big file as fast as OpenSSH's client; many small files in half its time,
+// since the runner keeps several files in flight where sftp waits for each.
+constexpr double kBigFileTarget = 1.0;
+constexpr double kSmallFilesTarget = 0.5;
 constexpr double kChannelTarget = 1.15;
 constexpr double kPeakLimitMiB = 32;
 constexpr int kRounds = 5;
@@ -42,6 +45,7 @@ std::size_t FilesBelow(const fs::path& root) {
 
 struct Case {
   std::string name;
+  double target;             // of the runner against sftp
   std::string runnerBody;    // script lines after the open line
   std::string opensshBatch;  // sftp -b commands
   std::vector<std::string> cp;
@@ -129,8 +133,8 @@ class Bench {
       }
     }
     clear();
-    std::printf("bench %s: ratio=%.2f target=%.1f (%.3fs vs %.3fs; cp %.3fs)\n", c.name.c_str(),
-                best[0].seconds / best[1].seconds, kTarget, best[0].seconds, best[1].seconds,
+    std::printf("bench %s: ratio=%.2f target=%.2f (%.3fs vs %.3fs; cp %.3fs)\n", c.name.c_str(),
+                best[0].seconds / best[1].seconds, c.target, best[0].seconds, best[1].seconds,
                 best[2].seconds);
     std::printf(
         "  peak memory of the fastest runs: runner %.1f MiB, sftp %.1f MiB (its ssh apart)\n",
@@ -191,6 +195,7 @@ int main(int argc, char** argv) {
     const std::string localData = bench.Local("data").string();
     const std::vector<Case> cases = {
         {"sftp-download-1gib",
+         kBigFileTarget,
          "get " + q(bench.Remote("data/big.bin")) + " " + q(bench.Local("dl-runner")) + "/",
          "get -p " + q(bench.Remote("data/big.bin")) + " " + q(bench.Local("dl-openssh")) + "/",
          {"cp", "-p", localData + "/big.bin", bench.Local("dl-cp").string() + "/"},
@@ -200,6 +205,7 @@ int main(int argc, char** argv) {
          "cat '" + bench.Remote("data/big.bin").string() + "' >/dev/null",
          {}},
         {"sftp-upload-1gib",
+         kBigFileTarget,
          "put " + q(bench.Local("data/big.bin")) + " " + q(bench.Remote("up-runner")) + "/",
          "put -p " + q(bench.Local("data/big.bin")) + " " + q(bench.Remote("up-openssh")) + "/",
          {"cp", "-p", localData + "/big.bin", bench.Local("up-cp").string() + "/"},
@@ -210,6 +216,7 @@ int main(int argc, char** argv) {
              "/big.bin'",
          bench.Remote("up-channel")},
         {"sftp-download-5000x4kib",
+         kSmallFilesTarget,
          "get " + q(bench.Remote("data/small")) + " " + q(bench.Local("dl-runner")) + "/",
          "get -pr " + q(bench.Remote("data/small")) + " " + q(bench.Local("dl-openssh")) + "/",
          {"cp", "-pr", localData + "/small", bench.Local("dl-cp").string() + "/"},
@@ -219,6 +226,7 @@ int main(int argc, char** argv) {
          {},
          {}},
         {"sftp-upload-5000x4kib",
+         kSmallFilesTarget,
          "put " + q(bench.Local("data/small")) + " " + q(bench.Remote("up-runner")) + "/",
          "put -pr " + q(bench.Local("data/small")) + " " + q(bench.Remote("up-openssh")) + "/",
          {"cp", "-pr", localData + "/small", bench.Local("up-cp").string() + "/"},
