@@ -3,7 +3,10 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <ctime>
 
 namespace ferrovane::runner {
 namespace {
@@ -16,12 +19,31 @@ volatile std::sig_atomic_t g_fellSilent = 0;
 volatile std::sig_atomic_t g_hurried = 0;
 int g_timeoutSeconds = 0;
 int g_depth = 0;
+// When the server last answered: an answer only notes the time (thousands of them a second would
+// otherwise each re-arm the timer), and the alarm, once it rings, looks at it.
+std::atomic<long long> g_lastAnswerMs = 0;
+static_assert(std::atomic<long long>::is_always_lock_free, "read in a signal handler");
+
+long long NowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+void SetTimer(int milliseconds);
 
 void OnAlarm(int /*signal*/) {
-  if (g_socket >= 0) {
-    g_fellSilent = 1;
-    ::shutdown(g_socket, SHUT_RDWR);  // async-signal-safe; the blocked read then sees the end
+  if (g_socket < 0) return;
+  if (g_hurried == 0) {
+    const long long silent = NowMs() - g_lastAnswerMs.load(std::memory_order_relaxed);
+    const long long limit = g_timeoutSeconds * 1000LL;
+    if (silent < limit) {
+      SetTimer(static_cast<int>(std::max(1LL, limit - silent)));
+      return;
+    }
   }
+  g_fellSilent = 1;
+  ::shutdown(g_socket, SHUT_RDWR);  // async-signal-safe; the blocked read then sees the end
 }
 
 // setitimer is a plain system call on Linux, so the hurry may arm it from a signal handler.
@@ -48,6 +70,7 @@ ServerWait::ServerWait(int socket, int timeoutSeconds) {
   g_socket = socket;
   g_fellSilent = 0;
   g_timeoutSeconds = timeoutSeconds;
+  g_lastAnswerMs.store(NowMs(), std::memory_order_relaxed);
   RestartTimer();
 }
 
@@ -58,7 +81,7 @@ ServerWait::~ServerWait() {
 }
 
 void ServerAnswered() {
-  if (g_depth > 0 && g_hurried == 0) RestartTimer();
+  if (g_depth > 0 && g_hurried == 0) g_lastAnswerMs.store(NowMs(), std::memory_order_relaxed);
 }
 
 bool ServerFellSilent() {

@@ -13,6 +13,11 @@ namespace {
 // Enough to keep the server busy between two files' round trips, few enough to be cheap to give
 // up: each holds a handle on the server and a file here.
 constexpr std::size_t kFilesInFlight = 16;
+// Requests up to this size wait in one buffer and go out together when the run waits for a
+// reply: one SSH packet, one encryption and one system call for many of them. Larger ones (an
+// upload's writes) go out as they are, after what waits.
+constexpr std::size_t kGatheredRequest = 16 * 1024;
+constexpr std::size_t kGatheredBytes = 64 * 1024;
 // Anything but data: a status reply, a handle, attributes.
 constexpr std::uint32_t kLongestFields = 64 * 1024;
 
@@ -42,7 +47,10 @@ bool SftpPipeline::Send(std::uint8_t type, std::string_view fields, const Asked&
 bool SftpPipeline::SendMade(const char* packet, std::size_t length, std::uint32_t id,
                             const Asked& asked) {
   if (sessionFailed_) return false;
-  if (!SendAll(sftp_->channel, packet, length)) {
+  if (length <= kGatheredRequest) {
+    gathered_.append(packet, length);
+    if (gathered_.size() >= kGatheredBytes && !Flush()) return false;
+  } else if (!Flush() || !SendAll(sftp_->channel, packet, length)) {
     sessionFailed_ = true;
     return false;
   }
@@ -53,11 +61,19 @@ bool SftpPipeline::SendMade(const char* packet, std::size_t length, std::uint32_
   return true;
 }
 
+bool SftpPipeline::Flush() {
+  if (gathered_.empty() || sessionFailed_) return !sessionFailed_;
+  if (!SendAll(sftp_->channel, gathered_.data(), gathered_.size())) sessionFailed_ = true;
+  gathered_.clear();
+  return !sessionFailed_;
+}
+
 std::size_t SftpPipeline::InFlight(std::size_t file) const {
   return inFlight_.at(file);
 }
 
 bool SftpPipeline::Receive(char* data, std::size_t length) {
+  if (!Flush()) return false;
   if (ReceiveAll(sftp_->channel, data, length)) return true;
   sessionFailed_ = true;
   return false;
@@ -125,12 +141,6 @@ void SftpPipeline::Run(std::size_t count, const FileOutcomes& outcomes) {
   std::vector<std::string> error;
   while (true) {
     const bool cancelled = Cancelled();
-    if (!cancelled) {
-      while (started_ < count && started_ - head_ < kFilesInFlight && !sessionFailed_) {
-        Start(started_++);
-      }
-      for (std::size_t i = head_; i < started_ && !sessionFailed_; ++i) Feed(i);
-    }
     bool moved = false;
     while (head_ < started_) {
       std::uint64_t bytes = 0;
@@ -150,9 +160,24 @@ void SftpPipeline::Run(std::size_t count, const FileOutcomes& outcomes) {
     // A cancelled run ends as a transfer cut short does, at the first file not yet in place; one
     // whose last step is on its way may be in place already, and its reply tells.
     if (cancelled && !Finishing(head_)) end({What(head_), CancelledMessage()});
-    if (moved) continue;  // the new first file may have something to send before any reply
-    if (pending_.empty()) throw std::logic_error("a run of files waits for no reply");
-    TakeReply();
+    const std::size_t startedBefore = started_;
+    if (!cancelled) {
+      // The first file's requests go first: the files after it wait for its last step.
+      for (std::size_t i = head_; i < started_ && !sessionFailed_; ++i) Feed(i);
+      while (started_ < count && started_ - head_ < kFilesInFlight && !sessionFailed_) {
+        Start(started_++);
+      }
+    }
+    if (pending_.empty()) {
+      // A file may fail before it asks anything (its local file unreadable).
+      if (moved || started_ != startedBefore) continue;
+      throw std::logic_error("a run of files waits for no reply");
+    }
+    // Every reply that is here already is taken before anything more is asked: what they
+    // release then goes out together.
+    do {
+      if (!TakeReply()) break;
+    } while (!pending_.empty() && ssh_channel_poll(sftp_->channel, 0) > 0);
   }
 }
 

@@ -94,6 +94,8 @@ class SftpPipeline {
   // Takes one reply and hands it over. False when the session failed or went out of step.
   bool TakeReply();
   bool Receive(char* data, std::size_t length);
+  // Sends the requests that wait. False when the session has failed.
+  bool Flush();
   // Takes every reply still on its way.
   void Drain();
 
@@ -105,6 +107,7 @@ class SftpPipeline {
   std::uint64_t readBytesOut_ = 0;
   std::uint64_t writeBytesOut_ = 0;
   std::string fields_;
+  std::string gathered_;  // requests not yet sent
   std::size_t head_ = 0;
   std::size_t started_ = 0;
   bool sessionFailed_ = false;

@@ -493,7 +493,9 @@ TEST_F(SftpFileRuns, TheFirstFailureEndsTheRunAndTheLogTellsEachFileInOrder) {
     EXPECT_EQ(Arrived(d), kFailing);
     const auto tree = Tree(To(d));
     for (int i = kFailing + 1; i < kFiles; ++i) EXPECT_FALSE(tree.contains(Name(i))) << Name(i);
-    if (!d.download) EXPECT_EQ(tree.at(Name(kFailing) + "/kept"), "a folder in the way");
+    if (!d.download) {
+      EXPECT_EQ(tree.at(Name(kFailing) + "/kept"), "a folder in the way");
+    }
   }
 }
 
