@@ -80,6 +80,9 @@ class Backend {
   // Runs of files, with the outcomes and their order of one Download or Upload per file, which
   // is what these do unless a backend can have several files in flight. A cancelled run stops
   // before the next file.
+  // Called between the chunks of every file moved, the last one too.
+  virtual void SetBetweenChunks(std::function<void()> call) = 0;
+
   virtual void DownloadFiles(const std::vector<FileDownload>& files, const FileOutcomes& outcomes);
   virtual void UploadFiles(const std::vector<FileUpload>& files, const FileOutcomes& outcomes);
 };

@@ -116,6 +116,8 @@ void Interpreter::Open(const Params& params) {
   } wipe{target.password};
   log_.BeginSession(target.user + "@" + target.host);
   std::unique_ptr<Backend> backend = MakeBackend(ReadRunnerSettings(iniPath_), iniPath_);
+  // A transfer that takes long still lets the log show what went before it.
+  backend->SetBetweenChunks([this] { log_.FlushIfDue(); });
   currentFolder_ = backend->Open(target);
   backend_ = std::move(backend);
 }

@@ -31,8 +31,9 @@ FileTime ModificationOf(const struct stat& st) {
           static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
-std::string RelativeToRoot(const std::string& path) {
-  return path == "/" ? std::string(".") : path.substr(1);
+// Without a copy: this is done for every file.
+const char* RelativeToRoot(const std::string& path) {
+  return path == "/" ? "." : path.c_str() + 1;
 }
 
 // The path the kernel has for a descriptor; empty when it cannot tell, or when the object is
@@ -144,7 +145,7 @@ void LocalBackend::Close() {
   parentFd_ = -1;
   rootFd_ = -1;
   remotePartsFolder_.reset();
-  localPartsFolder_.reset();
+  ForgetLocalFolder();
 }
 
 bool LocalBackend::KernelHasOpenat2() const {
@@ -157,7 +158,7 @@ bool LocalBackend::KernelHasOpenat2() const {
 }
 
 int LocalBackend::TryOpenBeneath(const std::string& path, int flags) {
-  const std::string relative = RelativeToRoot(path);
+  const char* relative = RelativeToRoot(path);
   if (!useOpenat2_) return TryOpenBeneathWithoutOpenat2(relative, flags);
   open_how how{};
   how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
@@ -165,18 +166,18 @@ int LocalBackend::TryOpenBeneath(const std::string& path, int flags) {
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
   int fd = -1;
   do {
-    fd = static_cast<int>(::syscall(SYS_openat2, rootFd_, relative.c_str(), &how, sizeof how));
+    fd = static_cast<int>(::syscall(SYS_openat2, rootFd_, relative, &how, sizeof how));
   } while (fd < 0 && (errno == EAGAIN || errno == EINTR));
   return fd < 0 ? -errno : fd;
 }
 
-int LocalBackend::TryOpenBeneathWithoutOpenat2(const std::string& relative, int flags) {
+int LocalBackend::TryOpenBeneathWithoutOpenat2(const char* relative, int flags) {
   // An O_PATH descriptor only finds the object: a device or pipe outside the root is not opened
   // by it. Only once it is known to lie beneath the root, on the root's own mount, is it opened
   // for real, through that descriptor so that it is the very object that was checked. The mount,
   // not only the device: a bind mount shows a folder outside the root with the root's device.
-  const int located = ::openat(rootFd_, relative.c_str(),
-                               O_PATH | (flags & (O_DIRECTORY | O_NOFOLLOW)) | O_CLOEXEC);
+  const int located =
+      ::openat(rootFd_, relative, O_PATH | (flags & (O_DIRECTORY | O_NOFOLLOW)) | O_CLOEXEC);
   if (located < 0) return -errno;
   struct stat st {};
   if (::fstat(located, &st) != 0 || st.st_dev != rootDevice_ || MountIdOf(located) != rootMount_ ||
@@ -222,14 +223,35 @@ const FolderPartFiles& LocalBackend::RemoteParts() {
   return remoteParts_;
 }
 
-const FolderPartFiles& LocalBackend::LocalParts(const std::filesystem::path& localFile) {
-  std::string folder = localFile.parent_path().string();
-  if (folder.empty()) folder = ".";
-  if (localPartsFolder_ != folder) {
-    localParts_ = FolderPartFiles(AT_FDCWD, folder);
-    localPartsFolder_ = std::move(folder);
+int LocalBackend::LocalFolder(const std::filesystem::path& file, std::string& name) {
+  // Split by hand: std::filesystem parses the whole path into parts for each of its answers.
+  const std::string& path = file.native();
+  const std::size_t slash = path.rfind('/');
+  const std::string_view folder = slash == std::string::npos ? std::string_view(".")
+                                  : slash == 0               ? std::string_view("/")
+                                               : std::string_view(path).substr(0, slash);
+  if (localFolderFd_ < 0 || folder != localFolderPath_) {
+    ForgetLocalFolder();
+    localFolderPath_ = folder;
+    localFolderFd_ = ::open(localFolderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
-  return localParts_;
+  if (localFolderFd_ < 0) {
+    name = path;
+    return AT_FDCWD;
+  }
+  name.assign(path, slash + 1);  // npos + 1 is 0: the whole name
+  return localFolderFd_;
+}
+
+void LocalBackend::ForgetLocalFolder() {
+  if (localFolderFd_ >= 0) ::close(localFolderFd_);
+  localFolderFd_ = -1;
+  localParts_.reset();
+}
+
+const FolderPartFiles& LocalBackend::LocalParts(int folder) {
+  if (!localParts_) localParts_.emplace(folder, ".");
+  return *localParts_;
 }
 
 const std::string& LocalBackend::OwnerName(unsigned uid) {
@@ -307,22 +329,28 @@ std::vector<RemoteEntry> LocalBackend::List(const std::string& folder) {
 
 std::uint64_t LocalBackend::Download(const std::string& remoteFile, const RemoteEntry& /*file*/,
                                      const std::filesystem::path& localFile) {
-  Fd source(OpenBeneath(remoteFile, O_RDONLY | O_NONBLOCK));
+  // Each file is found from the root again: a folder kept open could be moved out of the tree.
+  const Fd source(OpenBeneath(remoteFile, O_RDONLY | O_NONBLOCK));
   struct stat st {};
   if (::fstat(source.get(), &st) != 0) {
     throw RunnerError({"Can't open '" + remoteFile + "'.", ErrorText(errno)});
   }
   RequireRegularSource(st.st_mode, remoteFile);
+  std::string name;
+  const int folder = LocalFolder(localFile, name);
   const PartFile::Naming naming = NamingFor(st, pace_);
-  PartFile target(AT_FDCWD, localFile.string(), localFile.string(), &st, naming,
-                  naming == PartFile::Naming::Unnamed ? &LocalParts(localFile) : nullptr);
-  return CopyContentAndTime(source.get(), st, target, localFile.string(), pace_);
+  PartFile target(
+      folder, name, localFile.native(), &st, naming,
+      naming == PartFile::Naming::Unnamed && folder != AT_FDCWD ? &LocalParts(folder) : nullptr);
+  return CopyContentAndTime(source.get(), st, target, localFile.native(), pace_);
 }
 
 std::uint64_t LocalBackend::Upload(const std::filesystem::path& localFile,
                                    const std::string& remoteFile) {
   struct stat st {};
-  const Fd source(OpenLocalSource(localFile, st));
+  std::string localName;
+  const int localParent = LocalFolder(localFile, localName);
+  const Fd source(OpenLocalSource(localParent, localName, localFile.native(), st));
   std::string name;
   const int parent = ParentFolder(remoteFile, name);
   // A link in the last place is replaced, never written through: it could lead anywhere.
@@ -330,6 +358,26 @@ std::uint64_t LocalBackend::Upload(const std::filesystem::path& localFile,
   PartFile target(parent, name, remoteFile, &st, naming,
                   naming == PartFile::Naming::Unnamed ? &RemoteParts() : nullptr);
   return CopyContentAndTime(source.get(), st, target, remoteFile, pace_);
+}
+
+// A folder of this machine is kept open only while a run lasts.
+struct LocalBackend::RunOfFiles {
+  explicit RunOfFiles(LocalBackend& backend) : backend(backend) { backend.ForgetLocalFolder(); }
+  ~RunOfFiles() { backend.ForgetLocalFolder(); }
+  RunOfFiles(const RunOfFiles&) = delete;
+  RunOfFiles& operator=(const RunOfFiles&) = delete;
+  LocalBackend& backend;
+};
+
+void LocalBackend::DownloadFiles(const std::vector<FileDownload>& files,
+                                 const FileOutcomes& outcomes) {
+  const RunOfFiles run(*this);
+  Backend::DownloadFiles(files, outcomes);
+}
+
+void LocalBackend::UploadFiles(const std::vector<FileUpload>& files, const FileOutcomes& outcomes) {
+  const RunOfFiles run(*this);
+  Backend::UploadFiles(files, outcomes);
 }
 
 void LocalBackend::MakeDirectory(const std::string& folder) {

@@ -35,22 +35,33 @@ class LocalBackend : public Backend {
   std::uint64_t Upload(const std::filesystem::path& localFile,
                        const std::string& remoteFile) override;
   void MakeDirectory(const std::string& folder) override;
+  void SetBetweenChunks(std::function<void()> call) override {
+    pace_.SetBetweenChunks(std::move(call));
+  }
+  void DownloadFiles(const std::vector<FileDownload>& files, const FileOutcomes& outcomes) override;
+  void UploadFiles(const std::vector<FileUpload>& files, const FileOutcomes& outcomes) override;
 
  private:
   // Opens a resolved remote path beneath the root; links inside the tree are followed.
   // TryOpenBeneath gives -errno on failure, OpenBeneath throws.
   int TryOpenBeneath(const std::string& path, int flags);
   // The same for kernels without openat2: nothing is opened before it is known to be inside.
-  int TryOpenBeneathWithoutOpenat2(const std::string& relative, int flags);
+  int TryOpenBeneathWithoutOpenat2(const char* relative, int flags);
   bool KernelHasOpenat2() const;
   int OpenBeneath(const std::string& path, int flags);
   // The folder that holds a resolved path, as an O_PATH descriptor that the backend keeps, and
   // the last part's name.
   int ParentFolder(const std::string& path, std::string& name);
+  // The folder of a local file, kept open for the files of a run that follow it, and the file's
+  // name in it. A folder that can't be opened gives AT_FDCWD and the whole path, so whatever
+  // uses it fails as it would have without.
+  int LocalFolder(const std::filesystem::path& file, std::string& name);
+  void ForgetLocalFolder();
+  struct RunOfFiles;
   RemoteEntry EntryFromStat(std::string name, const struct stat& st);
   // The part files of the folder that files last went into on each side (PartFile.h).
   const FolderPartFiles& RemoteParts();
-  const FolderPartFiles& LocalParts(const std::filesystem::path& localFile);
+  const FolderPartFiles& LocalParts(int folder);
   const std::string& OwnerName(unsigned uid);
   const std::string& GroupName(unsigned gid);
 
@@ -65,8 +76,10 @@ class LocalBackend : public Backend {
   std::uint64_t rootMount_ = 0;  // without openat2 only
   std::optional<std::string> remotePartsFolder_;
   FolderPartFiles remoteParts_;
-  std::optional<std::string> localPartsFolder_;
-  FolderPartFiles localParts_;
+  // Only for the length of one run of files: between two, the folder may have been replaced.
+  int localFolderFd_ = -1;
+  std::string localFolderPath_;
+  std::optional<FolderPartFiles> localParts_;  // of localFolderFd_
   std::map<unsigned, std::string> owners_;
   std::map<unsigned, std::string> groups_;
 };

@@ -13,7 +13,7 @@
 namespace ferrovane::runner {
 namespace {
 
-// How an unnamed file is linked without CAP_DAC_READ_SEARCH, which AT_EMPTY_PATH would need.
+// How an unnamed file is linked where linking the descriptor itself is refused.
 std::string DescriptorLink(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
@@ -21,6 +21,24 @@ std::string DescriptorLink(int fd) {
 bool CanLinkDescriptors() {
   static const bool can = ::access("/proc/self/fd", X_OK) == 0;
   return can;
+}
+
+// Links the file of `fd` in as `name`; -1 with errno on failure. The descriptor itself
+// (AT_EMPTY_PATH) spares a walk through /proc per file, and Linux allows it from 6.10 for a file
+// this process opened; before, it takes CAP_DAC_READ_SEARCH and fails as ENOENT, so the link goes
+// through /proc/self/fd, then and from then on.
+int LinkDescriptor(int fd, int folder, const char* name) {
+  static bool direct = true;
+  if (direct) {
+    if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT) return -1;
+  }
+  // ENOENT may also mean that the folder is gone: then this fails as well and proves nothing.
+  if (::linkat(AT_FDCWD, DescriptorLink(fd).c_str(), folder, name, AT_SYMLINK_FOLLOW) != 0) {
+    return -1;
+  }
+  direct = false;
+  return 0;
 }
 
 // Beyond this many entries a folder is not read through: a file or two into a large folder would
@@ -110,6 +128,7 @@ bool PartFile::OpenUnnamed(const FolderPartFiles* known) {
   fd_ = ::openat(folder_, FolderOf(name_).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
   if (fd_ < 0) return false;
   // Never in this file's way, yet an earlier run's part file belongs to this name and goes.
+  if (known != nullptr && !known->MayHoldAny()) return true;
   const std::optional<std::string> stale = OwnPartFileName(name_);
   if (stale && (known == nullptr || known->MayHold(BaseName(*stale)))) {
     try {
@@ -153,8 +172,7 @@ void PartFile::Commit() {
 }
 
 void PartFile::CommitUnnamed() {
-  const std::string link = DescriptorLink(fd_);
-  if (::linkat(AT_FDCWD, link.c_str(), folder_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+  if (LinkDescriptor(fd_, folder_, name_.c_str()) == 0) {
     // Nothing held the name. The close can still fail (see Commit): then the file goes again,
     // if the name still is this file's.
     struct stat linked {};
@@ -180,9 +198,7 @@ void PartFile::CommitUnnamed() {
   const std::optional<std::string> part = CreatePartFileRemovingOnlyWhenTaken(
       name_, [&](const std::string& stale) { RemoveStale(stale); },
       [&](const std::string& candidate) {
-        if (::linkat(AT_FDCWD, link.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-          return true;
-        }
+        if (LinkDescriptor(fd_, folder_, candidate.c_str()) == 0) return true;
         if (errno != EEXIST) Fail("Can't create file", errno);
         return false;
       });

@@ -30,6 +30,8 @@ class FolderPartFiles {
   // is taken to hold every name.
   FolderPartFiles(int folder, const std::string& path);
   bool MayHold(const std::string& part) const;
+  // False when the read found no part file at all, as most folders have none.
+  bool MayHoldAny() const { return !read_ || !parts_.empty(); }
 
  private:
   bool read_ = false;

@@ -32,6 +32,9 @@ class SftpBackend : public Backend {
                        const std::string& remoteFile) override;
   void MakeDirectory(const std::string& folder) override;
   // Several files in flight, where a run has more than one.
+  void SetBetweenChunks(std::function<void()> call) override {
+    pace_.SetBetweenChunks(std::move(call));
+  }
   void DownloadFiles(const std::vector<FileDownload>& files, const FileOutcomes& outcomes) override;
   void UploadFiles(const std::vector<FileUpload>& files, const FileOutcomes& outcomes) override;
 

@@ -53,14 +53,19 @@ void RequireRegularSource(mode_t mode, const std::string& shown) {
 }
 
 int OpenLocalSource(const std::filesystem::path& file, struct stat& st) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return OpenLocalSource(AT_FDCWD, file.string(), file.string(), st);
+}
+
+int OpenLocalSource(int folder, const std::string& name, const std::string& shown,
+                    struct stat& st) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    throw RunnerError({"Can't open '" + file.string() + "'.", ErrorText(error)});
+    throw RunnerError({"Can't open '" + shown + "'.", ErrorText(error)});
   }
   try {
-    RequireRegularSource(st.st_mode, file.string());
+    RequireRegularSource(st.st_mode, shown);
   } catch (...) {
     ::close(fd);
     throw;

@@ -25,6 +25,9 @@ void RequireRegularSource(mode_t mode, const std::string& shown);
 // Opens a file of this machine to be sent and tells its attributes; throws unless it is a regular
 // file. Opened without waiting, which a pipe would do for a writer.
 int OpenLocalSource(const std::filesystem::path& file, struct stat& st);
+// The same for `name` in `folder` (a directory descriptor, or AT_FDCWD with a path), which
+// messages call `shown`.
+int OpenLocalSource(int folder, const std::string& name, const std::string& shown, struct stat& st);
 
 // Throws unless `mode`, of what holds a target's name, is a regular file's: a folder or a
 // device, pipe or socket is nothing to replace (think of /dev/null).

@@ -16,6 +16,7 @@ std::size_t TransferPace::Chunk(std::size_t usual) const {
 }
 
 bool TransferPace::AfterChunk() const {
+  if (betweenChunks_) betweenChunks_();
   if (pauseMilliseconds_ > 0) SleepUnlessCancelled(pauseMilliseconds_);
   return !Cancelled();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // What a backend does between the chunks of a file it moves: it stops there when the run has been
 // cancelled, and, for tests that watch a run's progress or cancel it, it can be held back
-// (TestTransferPause in the runner's ini).
+// (TestTransferPause in the runner's ini). The run's other duties get their turn there too,
+// however long a transfer takes.
 
 #include <cstddef>
+#include <functional>
+#include <utility>
 
 namespace ferrovane::runner {
 
@@ -19,8 +22,12 @@ class TransferPace {
   // the transfer.
   [[nodiscard]] bool AfterChunk() const;
 
+  // Called by AfterChunk, first.
+  void SetBetweenChunks(std::function<void()> call) { betweenChunks_ = std::move(call); }
+
  private:
   int pauseMilliseconds_;
+  std::function<void()> betweenChunks_;
 };
 
 }  // namespace ferrovane::runner

@@ -20,13 +20,17 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
   return ferrovane::platform::IsValidUtf8(s.substr(i, n)) ? n : 0;
 }
 
-void AppendValueLine(std::string& out, int indent, const std::string& name,
-                     std::string_view value) {
+// How long a successful operation's element may wait for others to go out with, and how much
+// may wait.
+constexpr auto kMostHeld = std::chrono::milliseconds(20);
+constexpr std::size_t kMostHeldBytes = std::size_t(64) << 10;
+
+void AppendValueLine(std::string& out, int indent, std::string_view name, std::string_view value) {
   out.append(indent, ' ');
   out += '<';
   out += name;
   out += " value=\"";
-  out += XmlEscape(value);
+  AppendXmlEscaped(out, value);
   out += "\" />\n";
 }
 
@@ -35,7 +39,9 @@ void AppendFailedResult(std::string& out, int indent, const std::vector<std::str
   out += "<result success=\"false\">\n";
   for (const std::string& message : messages) {
     out.append(indent + 2, ' ');
-    out += "<message>" + XmlEscape(message) + "</message>\n";
+    out += "<message>";
+    AppendXmlEscaped(out, message);
+    out += "</message>\n";
   }
   out.append(indent, ' ');
   out += "</result>\n";
@@ -69,7 +75,24 @@ std::string FormatPermissions(std::uint32_t mode) {
 std::string XmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  AppendXmlEscaped(out, text);
+  return out;
+}
+
+void AppendXmlEscaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    // Most of a name or path is plain ASCII that stays as it is: taken a stretch at a time.
+    std::size_t plain = i;
+    while (plain < text.size()) {
+      const auto u = static_cast<unsigned char>(text[plain]);
+      if (u < 0x20 || u >= 0x80 || u == '&' || u == '<' || u == '>' || u == '"') break;
+      ++plain;
+    }
+    if (plain > i) {
+      out.append(text, i, plain - i);
+      i = plain;
+      continue;
+    }
     const char c = text[i];
     const auto u = static_cast<unsigned char>(c);
     switch (c) {
@@ -102,7 +125,6 @@ std::string XmlEscape(std::string_view text) {
     }
     ++i;
   }
-  return out;
 }
 
 XmlLog::XmlLog(const std::string& path, FileTime start) : start_(start) {
@@ -112,20 +134,18 @@ XmlLog::XmlLog(const std::string& path, FileTime start) : start_(start) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
     throw std::runtime_error("Cannot create the log file '" + path + "'.");
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd >= 0) file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    if (fd >= 0) ::close(fd);
-    throw std::runtime_error("Cannot create the log file '" + path + "'.");
-  }
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw std::runtime_error("Cannot create the log file '" + path + "'.");
 }
 
 XmlLog::~XmlLog() {
-  if (file_) std::fclose(file_);
+  if (fd_ < 0) return;
+  WriteHeld();
+  ::close(fd_);
 }
 
 void XmlLog::BeginSession(const std::string& name) {
-  if (begun_ || !file_) return;
+  if (begun_ || fd_ < 0) return;
   begun_ = true;
   Emit(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -133,14 +153,32 @@ void XmlLog::BeginSession(const std::string& name) {
       XmlEscape(name) + "\" start=\"" + FormatTimestamp(start_) + "\">\n");
 }
 
-void XmlLog::Emit(const std::string& text) {
-  if (!file_) return;
-  std::fwrite(text.data(), 1, text.size(), file_);
-  std::fflush(file_);
+void XmlLog::Emit(const std::string& text, bool mayWait) {
+  if (fd_ < 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (held_.empty()) heldSince_ = now;
+  held_ += text;
+  if (!mayWait || held_.size() >= kMostHeldBytes || now - heldSince_ >= kMostHeld) WriteHeld();
+}
+
+void XmlLog::FlushIfDue() {
+  if (held_.empty() || std::chrono::steady_clock::now() - heldSince_ < kMostHeld) return;
+  WriteHeld();
+}
+
+void XmlLog::WriteHeld() {
+  std::string_view rest = held_;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd_, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a log that can't be written is given up, as a full disk gives it up
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  held_.clear();
 }
 
 void XmlLog::WriteListing(const std::string& folder, const std::vector<RemoteEntry>& entries) {
-  if (!file_) return;
+  if (fd_ < 0) return;
   BeginSession({});
   std::string out = "  <ls>\n";
   AppendValueLine(out, 4, "destination", folder);
@@ -164,18 +202,23 @@ void XmlLog::WriteListing(const std::string& folder, const std::vector<RemoteEnt
 }
 
 void XmlLog::WriteOperation(const char* element, const Fields& fields) {
-  if (!file_) return;
+  if (fd_ < 0) return;
   BeginSession({});
-  std::string out = std::string("  <") + element + ">\n";
+  std::string out;
+  out.reserve(160);
+  out += "  <";
+  out += element;
+  out += ">\n";
   for (const auto& [name, value] : fields) AppendValueLine(out, 4, name, value);
-  out += "    <result success=\"true\" />\n";
-  out += std::string("  </") + element + ">\n";
-  Emit(out);
+  out += "    <result success=\"true\" />\n  </";
+  out += element;
+  out += ">\n";
+  Emit(out, /*mayWait=*/true);
 }
 
 void XmlLog::WriteFailedOperation(const char* element, const Fields& fields,
                                   const std::vector<std::string>& messages) {
-  if (!file_) return;
+  if (fd_ < 0) return;
   BeginSession({});
   std::string out = std::string("  <") + element + ">\n";
   for (const auto& [name, value] : fields) AppendValueLine(out, 4, name, value);
@@ -185,18 +228,20 @@ void XmlLog::WriteFailedOperation(const char* element, const Fields& fields,
 }
 
 void XmlLog::WriteFailure(const std::vector<std::string>& messages) {
-  if (!file_) return;
+  if (fd_ < 0) return;
   BeginSession({});
   std::string out = "  <failure>\n";
   for (const std::string& message : messages) {
-    out += "    <message>" + XmlEscape(message) + "</message>\n";
+    out += "    <message>";
+    AppendXmlEscaped(out, message);
+    out += "</message>\n";
   }
   out += "  </failure>\n";
   Emit(out);
 }
 
 void XmlLog::Finish() {
-  if (!file_ || finished_) return;
+  if (fd_ < 0 || finished_) return;
   BeginSession({});
   finished_ = true;
   Emit("</session>\n");

@@ -1,9 +1,14 @@
 #pragma once
-// The XML log in WinSCP's format, written as the run goes: each element is flushed once it is
-// complete, so a run that is killed leaves everything it finished.
+// The XML log in WinSCP's format, written as the run goes, whole elements at a time, so a run that
+// is killed leaves a log cut short between two elements. A successful operation's element may wait
+// up to 20 ms to go out with the ones after it: a folder of small files would otherwise cost a
+// write per file. The front end looks at the log every 100 ms; everything else goes out at once.
+// What waits is written by the run's own thread: with the next element, or when the transfer in
+// between calls FlushIfDue.
 
-#include <cstdio>
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +23,8 @@ std::string FormatPermissions(std::uint32_t mode);
 // Escapes for an attribute value or element text; control characters become &#xNN;, and bytes
 // that are not UTF-8 become U+FFFD so the file stays well-formed.
 std::string XmlEscape(std::string_view text);
+// The same, appended to `out`.
+void AppendXmlEscaped(std::string& out, std::string_view text);
 
 class XmlLog {
  public:
@@ -44,14 +51,20 @@ class XmlLog {
   void WriteFailure(const std::vector<std::string>& messages);
   // Closes the root element; a log without it was cut short.
   void Finish();
+  // Writes what has waited its time; cheap when nothing has.
+  void FlushIfDue();
 
  private:
-  void Emit(const std::string& text);
+  // Hands complete elements to the file: at once, or when `mayWait`, within the time above.
+  void Emit(const std::string& text, bool mayWait = false);
+  void WriteHeld();
 
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   FileTime start_;
   bool begun_ = false;
   bool finished_ = false;
+  std::string held_;
+  std::chrono::steady_clock::time_point heldSince_;
 };
 
 }  // namespace ferrovane::runner

@@ -1,6 +1,7 @@
 // Times ferrovane-runner's local backend against `cp -r` of the same data in the same run: one
 // file of 1 GiB and 5,000 files of 4 KiB, each downloaded and uploaded. Each side runs five
 // times (alternating, the targets removed between runs); the fastest run of each side counts.
+// An argument runs only the cases whose name holds it ("5000x4kib", "1gib", "download").
 
 #include <sodium.h>
 
@@ -45,10 +46,13 @@ class Bench {
   }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
+  void Select(std::string filter) { filter_ = std::move(filter); }
+  bool Selected(const std::string& name) const { return name.find(filter_) != std::string::npos; }
 
   // Runner: the script's body on the site of `served`; cp: `cp -r source target`.
   void Compare(const std::string& name, const std::string& served, const std::string& body,
                const fs::path& source, const fs::path& runnerTarget, const fs::path& cpTarget) {
+    if (!Selected(name)) return;
     WriteText(dir_ / "script.txt",
               "option batch abort\r\noption confirm off\r\nopen sftp://bench:" + Encode(password_) +
                   "@localhost:22 -hostkey=\"" + fingerprint_ + "\"\r\n" + body +
@@ -87,11 +91,12 @@ class Bench {
   std::string runner_;
   std::string password_;
   std::string fingerprint_;
+  std::string filter_;
 };
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (sodium_init() < 0) return 1;
   const fs::path dir = fs::absolute("runner-bench");
   if (FreeBytes(fs::absolute(".")) < 4.0 * (1 << 30)) {
@@ -101,8 +106,15 @@ int main() {
   }
   try {
     Bench bench(dir);
-    WriteRandom(bench.Path("data/big.bin"), std::size_t(1) << 30);
-    WriteRandomTree(bench.Path("data/small"), 10, 500, 4096);
+    if (argc > 1) bench.Select(argv[1]);
+    if (bench.Selected("runner-local-download-1gib") ||
+        bench.Selected("runner-local-upload-1gib")) {
+      WriteRandom(bench.Path("data/big.bin"), std::size_t(1) << 30);
+    }
+    if (bench.Selected("runner-local-download-5000x4kib") ||
+        bench.Selected("runner-local-upload-5000x4kib")) {
+      WriteRandomTree(bench.Path("data/small"), 10, 500, 4096);
+    }
     fs::create_directories(bench.Path("dl-runner"));
     fs::create_directories(bench.Path("dl-cp"));
     fs::create_directories(bench.Path("served-cp"));

@@ -311,7 +311,7 @@ TEST(FolderPartFiles, TellsWhichPartNamesAFolderMayHold) {
 }
 
 // What the front end's progress display relies on: the pause holds each 64 KiB back, and a
-// finished file is in the log while the run goes on.
+// finished file is in the log while the run goes on, well within the 100 ms between two looks.
 TEST_F(PartFiles, APausedRunShowsEachFinishedFileInTheLogAsItGoes) {
   SetRunnerIniValue(ini_, "TestTransferPause", "40");
   MakeFile(Site("src/1 first.txt"), "first");
@@ -320,10 +320,13 @@ TEST_F(PartFiles, APausedRunShowsEachFinishedFileInTheLogAsItGoes) {
   const Clock::time_point start = Clock::now();
   std::future<ScriptResult> run = std::async(
       std::launch::async, [this] { return RunSession({"get /src/* " + Quote(LocalFolder(""))}); });
-  // While the second file is on its way, the first one's element is already in the file.
+  // From a little after the second file got going, the first one's element is in the file.
+  std::optional<Clock::time_point> secondStarted;
   std::string logMeanwhile;
   while (run.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-    if (fs::exists(Local("2 second.bin.filepart"))) {
+    if (!fs::exists(Local("2 second.bin.filepart"))) continue;
+    if (!secondStarted) secondStarted = Clock::now();
+    if (Clock::now() - *secondStarted >= std::chrono::milliseconds(80)) {
       logMeanwhile = ReadFile(dir_ / "log.xml");
       break;
     }

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "TempDir.h"
+
 namespace ferrovane::runner {
 namespace {
+
+using test::ReadFile;
 
 TEST(XmlLog, EscapesValuesSoTheLogStaysReadable) {
   const std::pair<std::string, std::string> cases[] = {
@@ -24,6 +31,37 @@ TEST(XmlLog, FormatsTimesAndPermissionsAsWinScpDoes) {
       {02644, "rw-r-Sr--"}, {01777, "rwxrwxrwt"}, {0, "---------"},
   };
   for (const auto& [mode, text] : modes) EXPECT_EQ(FormatPermissions(mode), text) << mode;
+}
+
+// A successful operation may wait for company, and goes out on its own once it has waited its
+// 20 ms, well within the front end's 100 ms between looks; anything else goes out at once, after
+// what waited; and a log dropped without Finish still holds every element.
+TEST(XmlLog, WhatWaitsReachesTheFileSoonAndInOrder) {
+  const test::TempDir dir;
+  const std::string path = (dir / "log.xml").string();
+  const auto has = [&](const std::string& part) {
+    return ReadFile(path).find(part) != std::string::npos;
+  };
+  {
+    XmlLog log(path, {0, 0});
+    log.WriteOperation("download", {{"filename", "/one"}});
+    log.FlushIfDue();
+    EXPECT_FALSE(has("/one"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    log.FlushIfDue();
+    EXPECT_TRUE(has("/one"));
+
+    log.WriteOperation("download", {{"filename", "/two"}});
+    log.WriteFailedOperation("download", {{"filename", "/three"}}, {"It failed."});
+    const std::string now = ReadFile(path);
+    const std::size_t two = now.find("/two");
+    ASSERT_NE(two, std::string::npos) << now;
+    EXPECT_LT(two, now.find("/three")) << now;
+
+    log.WriteOperation("upload", {{"filename", "/four"}});
+  }
+  EXPECT_TRUE(has("/four"));
+  EXPECT_FALSE(has("</session>"));
 }
 
 }  // namespace
