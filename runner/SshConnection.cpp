@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runner/RunnerError.h"
+#include "runner/SocketReadAhead.h"
 
 namespace ferrovane::runner {
 namespace {
@@ -69,10 +70,12 @@ SshConnection::SshConnection(const std::string& host, int port, int timeoutSecon
         {"Network error: Cannot connect to \"" + host + "\" on port " + std::to_string(port) + ".",
          WithStop(reason)});
   }
+  ReadAheadOn(ssh_get_fd(session_));
 }
 
 SshConnection::~SshConnection() {
   ssh_disconnect(session_);
+  ReadAheadOff();
   ssh_free(session_);
 }
 
