@@ -15,8 +15,8 @@ struct KeyDeleter {
 };
 
 constexpr const char* kCiphers =
-    "aes256-gcm@openssh.com,aes128-gcm@openssh.com,chacha20-poly1305@openssh.com,aes256-ctr,"
-    "aes192-ctr,aes128-ctr";
+    "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,aes128-ctr,"
+    "aes192-ctr,aes256-ctr";
 
 std::string WithStop(std::string text) {
   if (!text.empty() && text.back() != '.') text += '.';
