@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runner/RunnerError.h"
+#include "runner/SocketReadAhead.h"
 
 namespace ferrovane::runner {
 namespace {
@@ -14,8 +15,8 @@ struct KeyDeleter {
 };
 
 constexpr const char* kCiphers =
-    "aes256-gcm@openssh.com,aes128-gcm@openssh.com,chacha20-poly1305@openssh.com,aes256-ctr,"
-    "aes192-ctr,aes128-ctr";
+    "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,aes128-ctr,"
+    "aes192-ctr,aes256-ctr";
 
 std::string WithStop(std::string text) {
   if (!text.empty() && text.back() != '.') text += '.';
@@ -69,10 +70,12 @@ SshConnection::SshConnection(const std::string& host, int port, int timeoutSecon
         {"Network error: Cannot connect to \"" + host + "\" on port " + std::to_string(port) + ".",
          WithStop(reason)});
   }
+  ReadAheadOn(ssh_get_fd(session_));
 }
 
 SshConnection::~SshConnection() {
   ssh_disconnect(session_);
+  ReadAheadOff();
   ssh_free(session_);
 }
 
