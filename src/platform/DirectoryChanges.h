@@ -75,6 +75,11 @@ class DirectoryChanges {
   // waits until it is woken.
   void Renew();
 
+  // Ends the change request and lets go of the folder, so that the system keeps nothing for a
+  // watch that has ended; Wait then reports a wake. For the watch thread once it is done; Wake
+  // stays callable.
+  void Close();
+
   void Wake();
 
  private:

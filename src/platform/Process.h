@@ -44,12 +44,22 @@ struct ProcessOutcome {
   bool cancelled = false;
 };
 
+// A handle that the wait watches beside the program, for a worker that is held until the main
+// thread has served it: on the pump's beat alone it would fall a whole beat behind the program
+// each time. `serve` runs on the waiting thread as soon as the handle is signalled, and clears it
+// (a handle still signalled is served again at once).
+struct WaitWake {
+  std::intptr_t handle = 0;  // POSIX: a descriptor that polls readable; Windows: a waitable handle
+  std::function<void()> serve;  // empty: only the program is watched
+};
+
 // `cancelRequested` is asked after every pump; once it says yes the program is ended: on POSIX
 // SIGTERM, then SIGKILL when it is still running 2 s later; on Windows TerminateProcess.
 ProcessOutcome StartAndWait(const std::string& verb, const std::string& program,
                             const std::string& parameters, const std::string& workingFolder,
                             std::uint16_t showCommand, bool wait,
                             const std::function<void()>& pumpEvents,
-                            const std::function<bool()>& cancelRequested = {});
+                            const std::function<bool()>& cancelRequested = {},
+                            const WaitWake& wake = {});
 
 }  // namespace ferrovane::platform

@@ -5,6 +5,9 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -128,21 +131,43 @@ std::string Utf8ToAnsi(std::string_view text) {
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
+  if (text.empty()) return lines;
+  // A run's log has tens of thousands of lines: counted first, they are never moved by the
+  // vector's growth, and each line end is found by memchr rather than byte by byte.
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const auto nextLf = [&] {
+    const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    return found != nullptr ? static_cast<const char*>(found) : end;
+  };
+  // Looked for again only once passed, so that lines ended by CR alone cost no rescans.
+  const char* lf = nextLf();
+  while (at < end) {
+    if (lf < at) lf = nextLf();
+    const char* cr =
+        static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(lf - at)));
+    const char* const lineEnd = cr != nullptr ? cr : lf;
+    lines.emplace_back(at, static_cast<std::size_t>(lineEnd - at));
+    if (lineEnd == end) break;
+    at = lineEnd + 1;
+    if (*lineEnd == '\r' && at < end && *at == '\n') ++at;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
   return lines;
 }
 
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   while (!bytes.empty()) {
+    // Logs and scripts are ASCII almost throughout: eight bytes of it are passed at once.
+    std::uint64_t word = kHighBits;
+    if (bytes.size() >= sizeof word) std::memcpy(&word, bytes.data(), sizeof word);
+    if ((word & kHighBits) == 0) {
+      bytes.remove_prefix(sizeof word);
+      continue;
+    }
     const std::optional<Utf8Char> c = DecodeUtf8(bytes);
     if (!c) return false;
     bytes.remove_prefix(c->length);

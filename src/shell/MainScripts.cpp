@@ -2,6 +2,7 @@
 // and the run's arguments; the window keeps serving while the runner works, with the run's
 // figures followed in its log.
 #include "shell/MainCommands.h"
+#include "watch/WatchThread.h"
 
 namespace ferrovane {
 
@@ -80,7 +81,10 @@ platform::ProcessOutcome MainCommands::RunScript(const std::string& scriptName,
           FView.ServeEvents();
           if (FRun) FView.ShowRunProgress(CurrentRunFigures());
         },
-        [this] { return FRun && FRun->cancelRequested; });
+        [this] { return FRun && FRun->cancelRequested; },
+        // The watch's records are taken as soon as they wait, not a beat later: a watch held for
+        // whole beats falls behind the runner and its lines come long after the files.
+        platform::WaitWake{WatchHandover().WakeHandle(), [] { WatchHandover().Pump(); }});
   }
   // Off Windows no system box tells it; the commands themselves stay silent about a run that
   // never started.

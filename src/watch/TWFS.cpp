@@ -137,6 +137,9 @@ void TWFS::Execute() {
   } catch (const std::exception&) {
     // Out of memory or out of watches: ending the watch is better than ending the program.
   }
+  // Here rather than on the main thread, which releases the watch only at the next start: until
+  // then the system would go on collecting every change in the folder for nobody.
+  FChanges.Close();
   FFinished.store(true);
 }
 

@@ -73,7 +73,8 @@ std::string BuildParameterString(const RunnerPaths& paths, const std::string& sc
 platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& scriptName,
                                    const std::string& logName,
                                    const std::function<void()>& pumpEvents,
-                                   const std::function<bool()>& cancelRequested) {
+                                   const std::function<bool()>& cancelRequested,
+                                   const platform::WaitWake& wake) {
   // Also when the event pump throws: the script must not outlive the run.
   struct RemoveScript {
     std::filesystem::path path;
@@ -89,7 +90,7 @@ platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& 
   }
   return platform::StartAndWait(
       "open", paths.WinSCPEx, BuildParameterString(paths, scriptName, logName), paths.ScriptFolder,
-      platform::kShowNormal, true, pumpEvents, cancelRequested);
+      platform::kShowNormal, true, pumpEvents, cancelRequested, wake);
 }
 
 std::string StartFailureMessage(const RunnerPaths& paths, const platform::ProcessOutcome& run) {

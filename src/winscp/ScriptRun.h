@@ -44,11 +44,13 @@ std::optional<std::string> RunnerPathsRefusal(const RunnerPaths& paths);
 // tells why), calling `pumpEvents` at
 // least every 100 ms while it runs, then deletes the script. Returns whether the runner started and
 // RunAndWait's result: negative when the runner did not run, crashed, or its exit code is unknown.
-// `cancelRequested`, asked after every pump, ends the runner once it says yes.
+// `cancelRequested`, asked after every pump, ends the runner once it says yes; `wake` is served
+// whenever it is signalled while the runner runs.
 platform::ProcessOutcome RunScript(const RunnerPaths& paths, const std::string& scriptName,
                                    const std::string& logName,
                                    const std::function<void()>& pumpEvents,
-                                   const std::function<bool()>& cancelRequested = {});
+                                   const std::function<bool()>& cancelRequested = {},
+                                   const platform::WaitWake& wake = {});
 
 // What the user is told when the runner could not be started at all: the run's refusal, else the
 // program and the system's reason.

@@ -28,6 +28,7 @@ extern char** environ;
 #include "ShellErrorBoxes.h"
 #include "TempDir.h"
 #include "Wine.h"
+#include "platform/DirectoryChanges.h"
 
 namespace ferrovane::platform {
 namespace {
@@ -298,6 +299,38 @@ TEST(RunAndWait, NoticesTheEndAtOnce) {
   };
   EXPECT_LT(Median(pumped), Median(blocking) + milliseconds(25))
       << "median " << ms(Median(pumped)) << " ms against " << ms(Median(blocking)) << " ms";
+}
+
+// A worker held until the waiting thread serves it must not wait for the pump's beat. The raises
+// fall between the beats, where a wait that served only on its beat would be 50 ms late in the
+// median; each is served once, as serving clears it.
+TEST(RunAndWait, ServesTheWakeAsSoonAsItIsRaised) {
+  WakeSignal signal;
+  constexpr int kRaises = 7;
+  std::vector<Clock::time_point> raised(kRaises);
+  std::vector<Clock::time_point> served;
+  const auto start = Clock::now();
+  std::jthread worker([&] {
+    for (int i = 0; i < kRaises; ++i) {
+      std::this_thread::sleep_until(start + milliseconds(30 + 70 * i));
+      raised[i] = Clock::now();
+      signal.Raise();
+    }
+  });
+  const WaitWake wake{signal.NativeHandle(), [&] {
+                        served.push_back(Clock::now());
+                        signal.Clear();
+                      }};
+  EXPECT_EQ(StartAndWait(
+                "open", Child(), "sleep 700 exit 2", {}, kShowNormal, true, [] {}, {}, wake)
+                .result,
+            2);
+  worker.join();
+  ASSERT_EQ(served.size(), raised.size());
+  std::vector<Clock::duration> late;
+  for (int i = 0; i < kRaises; ++i) late.push_back(served[i] - raised[i]);
+  EXPECT_LT(Median(late), milliseconds(25))
+      << "median " << std::chrono::duration_cast<milliseconds>(Median(late)).count() << " ms";
 }
 
 }  // namespace

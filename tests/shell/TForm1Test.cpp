@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTreeView>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -154,6 +155,35 @@ TEST_F(TForm1Test, ThePaneReadsAsIfEachLineWereAppendedAlone) {
     QCoreApplication::processEvents();  // the posted flush finds nothing more to append
     EXPECT_EQ(form->Memo1->toPlainText(), alone.toPlainText());
   }
+}
+
+// A stream's lines reach the pane at most once per interval (20 ms), but its last ones do not wait
+// for the interval's end: they show once no more have come for a moment.
+TEST_F(TForm1Test, TheLastLinesOfAStreamShowSoonAfterItStops) {
+  using Clock = std::chrono::steady_clock;
+  auto form = open();
+  int lines = 0;
+  const auto serveUntilShown = [&] {
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    while (form->Memo1->blockCount() < lines && Clock::now() < end) {
+      QCoreApplication::processEvents();
+    }
+    return form->Memo1->blockCount() == lines;
+  };
+  std::vector<Clock::duration> late;
+  for (int round = 0; round < 5; ++round) {
+    form->AppendLines({"first"});
+    ++lines;
+    ASSERT_TRUE(serveUntilShown());
+    // Right after a flush: the interval has just begun.
+    form->AppendLines({"last"});
+    ++lines;
+    const auto appended = Clock::now();
+    ASSERT_TRUE(serveUntilShown());
+    late.push_back(Clock::now() - appended);
+  }
+  std::sort(late.begin(), late.end());
+  EXPECT_LT(late[late.size() / 2], std::chrono::milliseconds(12));
 }
 
 }  // namespace

@@ -214,6 +214,47 @@ TEST_F(WatchFolderTest, BurstOfTenThousandFilesIsReportedOrOverflows) {
 }
 
 #ifdef __linux__
+int InotifyInstances() {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) == "anon_inode:inotify") ++count;
+  }
+  return count;
+}
+
+// An ended watch stays an object until the next one starts; the system must not go on collecting
+// its folder's changes for it meanwhile.
+TEST_F(WatchFolderTest, AnEndedWatchLetsGoOfItsFolder) {
+  const int before = InotifyInstances();
+  Watch(dir.path().string());
+  EXPECT_EQ(InotifyInstances(), before + 1);
+  watch->Terminate();
+  ASSERT_TRUE(PumpUntil(
+      handover, [&] { return watch->Finished(); }, 2s));
+  EXPECT_EQ(InotifyInstances(), before);
+}
+
+// Files made one after another, as a transfer makes them, and served at once: they go out many
+// to a buffer, not one hand-over (two thread wake-ups) per file.
+TEST_F(WatchFolderTest, AStreamOfChangesIsHandedOverInFewBuffers) {
+  Watch(dir.path().string());
+  constexpr std::size_t kFiles = 200;
+  std::jthread maker([&] {
+    for (std::size_t i = 0; i < kFiles; ++i) {
+      std::ofstream(dir / ("f" + std::to_string(i))).put('x');
+      std::this_thread::sleep_for(200us);
+    }
+  });
+  std::size_t handOvers = 0;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (AddedNames().size() < kFiles && std::chrono::steady_clock::now() < end) {
+    handOvers += handover.WaitAndPump(10ms);
+  }
+  ASSERT_EQ(AddedNames().size(), kFiles);
+  EXPECT_LE(handOvers, kFiles / 2);
+}
+
 TEST_F(WatchFolderTest, LostEventsGiveTheEmptyRecordAndTheWatchGoesOn) {
   std::size_t queueLimit = 0;
   std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queueLimit;

@@ -41,6 +41,11 @@ constexpr int kPairingWaitMs = 20;
 // Reads per wake-up: bounds the work done before a buffer goes out during a long burst.
 constexpr int kMaxReadsPerDrain = 64;
 
+// How long the first change after a quiet spell waits for those that follow it. Changes come in
+// bursts (a transfer writes file after file); gathered, they go out in full buffers rather than
+// one record per hand-over, each of which wakes this thread and the main thread.
+constexpr int kGatherMs = 2;
+
 struct PendingRecord {
   std::uint32_t action;  // 0 stands for lost events: it goes out as a zero-filled buffer
   std::u16string name;
@@ -157,8 +162,16 @@ struct DirectoryChanges::Impl {
   std::optional<MovedFrom> movedFrom;
   std::vector<char> events = std::vector<char>(64 * 1024);
 
-  ~Impl() {
-    if (fd >= 0) close(fd);
+  ~Impl() { Close(); }
+
+  void Close() {
+    if (fd < 0) return;
+    close(fd);
+    fd = -1;
+    folders.clear();
+    pending.clear();
+    scanned.clear();
+    movedFrom.reset();
   }
 
   std::uint32_t Mask() const {
@@ -197,9 +210,10 @@ struct DirectoryChanges::Impl {
          it.increment(ec)) {
       const std::string name = it->path().filename().string();
       const std::string child = Join(path, name);
+      // The entry's type as the folder listing gave it: no look-up per item, which for a folder
+      // that is being filled would compete with whatever fills it. A link is never followed.
       std::error_code typeError;
-      const bool isDir =
-          it->symlink_status(typeError).type() == std::filesystem::file_type::directory;
+      const bool isDir = !it->is_symlink(typeError) && it->is_directory(typeError);
       if (report) {
         PushNameChange(isDir, kFileActionAdded, child);
         scanned.insert({wd, name});
@@ -319,6 +333,7 @@ std::string DirectoryChanges::Start(const std::string& folder, std::uint32_t fil
 
 bool DirectoryChanges::Wait() {
   Impl& d = *impl_;
+  if (d.fd < 0) return false;
   for (;;) {
     if (!d.pending.empty()) {
       FillBuffer(d.pending, ChangeBuffer(d.buffer, kChangeBufferSize));
@@ -335,12 +350,17 @@ bool DirectoryChanges::Wait() {
       d.FlushMovedFrom();
       continue;
     }
+    if (d.wake.Wait(std::chrono::milliseconds(kGatherMs))) return false;
     d.ReadEvents();
   }
 }
 
 void DirectoryChanges::Renew() {
   std::fill(impl_->buffer, impl_->buffer + kChangeBufferSize, std::uint8_t{0});
+}
+
+void DirectoryChanges::Close() {
+  impl_->Close();
 }
 
 void DirectoryChanges::Wake() {

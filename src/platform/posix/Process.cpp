@@ -98,10 +98,10 @@ class Termination {
 };
 
 // Waits for the child, pumping events on a fixed 100 ms beat so that slow pumps do not stretch
-// the gaps. A pidfd wakes us the moment the child ends; without one (old kernels) a short poll
-// step keeps the delay small.
+// the gaps, and serving the wake whenever it is signalled. A pidfd wakes us the moment the child
+// ends; without one (old kernels) a short poll step keeps the delay small.
 ProcessOutcome WaitPumping(pid_t pid, const std::function<void()>& pumpEvents,
-                           const std::function<bool()>& cancelRequested) {
+                           const std::function<bool()>& cancelRequested, const WaitWake& wake) {
   const int pidfd = PidfdOpen(pid);
   auto nextPump = Clock::now() + kPumpInterval;
   std::int32_t result = -1;
@@ -115,12 +115,16 @@ ProcessOutcome WaitPumping(pid_t pid, const std::function<void()>& pumpEvents,
       nextPump = std::max(nextPump + kPumpInterval, Clock::now());
       continue;
     }
-    const auto untilPump = std::chrono::ceil<std::chrono::milliseconds>(nextPump - now).count();
-    if (pidfd >= 0) {
-      pollfd fd{pidfd, POLLIN, 0};
-      poll(&fd, 1, static_cast<int>(untilPump));
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(untilPump, 5)));
+    auto untilPump = std::chrono::ceil<std::chrono::milliseconds>(nextPump - now).count();
+    if (pidfd < 0) untilPump = std::min<long long>(untilPump, 5);
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (pidfd >= 0) fds[count++] = {pidfd, POLLIN, 0};
+    const nfds_t wakeAt = count;
+    if (wake.serve) fds[count++] = {static_cast<int>(wake.handle), POLLIN, 0};
+    if (poll(fds, count, static_cast<int>(untilPump)) > 0 && wakeAt < count &&
+        (fds[wakeAt].revents & POLLIN) != 0) {
+      wake.serve();
     }
   }
   if (pidfd >= 0) close(pidfd);
@@ -141,7 +145,7 @@ ProcessOutcome StartAndWait(const std::string& /*verb*/, const std::string& prog
                             const std::string& parameters, const std::string& workingFolder,
                             std::uint16_t /*showCommand*/, bool wait,
                             const std::function<void()>& pumpEvents,
-                            const std::function<bool()>& cancelRequested) {
+                            const std::function<bool()>& cancelRequested, const WaitWake& wake) {
   if (program.empty()) return NotStarted(ENOENT);
   // The working folder change happens before exec, so a relative program path is resolved here,
   // against the caller's folder, as the Windows shell does.
@@ -199,7 +203,7 @@ ProcessOutcome StartAndWait(const std::string& /*verb*/, const std::string& prog
     }).detach();
     return {true, 0};
   }
-  return WaitPumping(pid, pumpEvents, cancelRequested);
+  return WaitPumping(pid, pumpEvents, cancelRequested, wake);
 }
 
 }  // namespace ferrovane::platform

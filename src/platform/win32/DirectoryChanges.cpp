@@ -67,16 +67,21 @@ struct DirectoryChanges::Impl {
     return requestPending;
   }
 
-  ~Impl() {
-    if (folder != INVALID_HANDLE_VALUE) {
-      // The system writes into the buffer and the overlapped record until the request has ended;
-      // both must outlive it.
-      if (requestPending && CancelIoEx(folder, &overlapped)) {
-        DWORD ignored = 0;
-        GetOverlappedResult(folder, &overlapped, &ignored, TRUE);
-      }
-      CloseHandle(folder);
+  void Close() {
+    if (folder == INVALID_HANDLE_VALUE) return;
+    // The system writes into the buffer and the overlapped record until the request has ended;
+    // both must outlive it.
+    if (requestPending && CancelIoEx(folder, &overlapped)) {
+      DWORD ignored = 0;
+      GetOverlappedResult(folder, &overlapped, &ignored, TRUE);
     }
+    requestPending = false;
+    CloseHandle(folder);
+    folder = INVALID_HANDLE_VALUE;
+  }
+
+  ~Impl() {
+    Close();
     if (HANDLE p = port.load()) CloseHandle(p);
   }
 };
@@ -106,7 +111,7 @@ std::string DirectoryChanges::Start(const std::string& folder, std::uint32_t fil
 
 bool DirectoryChanges::Wait() {
   Impl& d = *impl_;
-  if (d.wakeRequested.load()) return false;
+  if (d.wakeRequested.load() || d.folder == INVALID_HANDLE_VALUE) return false;
   DWORD numBytes = 0;
   ULONG_PTR key = 0;
   LPOVERLAPPED overlapped = nullptr;
@@ -121,6 +126,10 @@ bool DirectoryChanges::Wait() {
 void DirectoryChanges::Renew() {
   // A failure is not reported: the thread then waits on the port until it is woken.
   impl_->Request();
+}
+
+void DirectoryChanges::Close() {
+  impl_->Close();
 }
 
 void DirectoryChanges::Wake() {

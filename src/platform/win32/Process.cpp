@@ -24,7 +24,7 @@ ProcessOutcome StartAndWait(const std::string& verb, const std::string& program,
                             const std::string& parameters, const std::string& workingFolder,
                             std::uint16_t showCommand, bool wait,
                             const std::function<void()>& pumpEvents,
-                            const std::function<bool()>& cancelRequested) {
+                            const std::function<bool()>& cancelRequested, const WaitWake& wake) {
   // No file name is no program; what the shell would make of one is not for the caller to find.
   if (program.empty()) {
     ProcessOutcome outcome;
@@ -61,12 +61,21 @@ ProcessOutcome StartAndWait(const std::string& verb, const std::string& program,
     // No process handle (the shell handed the request to a running program): nothing to wait on.
     if (info.hProcess != nullptr) {
       // A fixed beat, so that a slow pump does not stretch the gaps; the wait ends the moment the
-      // program does, and is looked at after every pump, however long pumps take.
+      // program does, and is looked at after every pump, however long pumps take. The wake is
+      // served whenever it is signalled, between the beats too.
+      const HANDLE handles[2] = {info.hProcess, reinterpret_cast<HANDLE>(wake.handle)};
+      const DWORD count = wake.serve ? 2 : 1;
       auto nextPump = Clock::now() + kPumpInterval;
       for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextPump - Clock::now());
         const DWORD untilPump = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
-        if (WaitForSingleObject(info.hProcess, untilPump) != WAIT_TIMEOUT) break;
+        const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, untilPump);
+        if (woke == WAIT_OBJECT_0 + 1) {
+          wake.serve();
+          if (Clock::now() < nextPump) continue;
+        } else if (woke != WAIT_TIMEOUT) {
+          break;
+        }
         if (pumpEvents) pumpEvents();
         if (!cancelled && cancelRequested && cancelRequested()) {
           cancelled = true;

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <chrono>
 
 #include "shell/qt/HandoverNotifier.h"
 #include "shell/qt/RemoteListModel.h"
@@ -35,9 +36,12 @@ namespace {
 
 // The status bar's margins and the gaps between its widgets.
 constexpr int kStatusSlack = 24;
-// A stream of hand-overs reaches the pane at most this often (ms): each append lays out the
+// A stream of hand-overs reaches the pane at most this often: each append lays out the
 // pane's visible lines again, which costs more than the lines themselves.
-constexpr qint64 kPaneFlushInterval = 20;
+constexpr std::chrono::milliseconds kPaneFlushInterval(20);
+// The end of a stream is shown once no lines came for this long, not at the interval's end:
+// shorter than the interval, longer than the gaps between the watch's hand-overs in a burst.
+constexpr std::chrono::milliseconds kPaneQuietTime(4);
 
 // Hands the list's key presses to the commands before the view acts on them.
 class KeyPressFilter : public QObject {
@@ -106,7 +110,8 @@ void TForm1::BuildControls() {
   Memo1->setReadOnly(true);
   FFlushTimer = new QTimer(this);
   FFlushTimer->setSingleShot(true);
-  connect(FFlushTimer, &QTimer::timeout, this, [this] { FlushPane(); });
+  FFlushTimer->setTimerType(Qt::PreciseTimer);
+  connect(FFlushTimer, &QTimer::timeout, this, [this] { FlushPaneWhenDue(); });
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFixedHeight(kStatusBarHeight);
@@ -231,10 +236,27 @@ std::vector<int> TForm1::SelectedRows() const {
 
 void TForm1::AppendLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) FPendingLines.append(QString::fromStdString(line));
-  if (FPendingLines.isEmpty() || FFlushTimer->isActive()) return;
-  // The next turn of the event loop, or once the last append is far enough behind.
-  const qint64 since = FSinceFlush.isValid() ? FSinceFlush.elapsed() : kPaneFlushInterval;
-  FFlushTimer->start(static_cast<int>(std::max<qint64>(0, kPaneFlushInterval - since)));
+  if (FPendingLines.isEmpty()) return;
+  FSinceLines.start();
+  // At the next turn of the event loop when the last flush is far enough behind.
+  if (!FFlushTimer->isActive()) FFlushTimer->start(PaneFlushWait());
+}
+
+std::chrono::milliseconds TForm1::PaneFlushWait() const {
+  using std::chrono::nanoseconds;
+  const nanoseconds sinceFlush =
+      FSinceFlush.isValid() ? nanoseconds(FSinceFlush.nsecsElapsed()) : kPaneFlushInterval;
+  const nanoseconds left = std::min(kPaneFlushInterval - sinceFlush,
+                                    kPaneQuietTime - nanoseconds(FSinceLines.nsecsElapsed()));
+  return std::max(std::chrono::ceil<std::chrono::milliseconds>(left), std::chrono::milliseconds(0));
+}
+
+void TForm1::FlushPaneWhenDue() {
+  if (const std::chrono::milliseconds wait = PaneFlushWait(); wait.count() > 0) {
+    FFlushTimer->start(wait);
+  } else {
+    FlushPane();
+  }
 }
 
 void TForm1::FlushPane() const {

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,6 +104,11 @@ class TForm1 : public QMainWindow, public MainView {
   void ReapplyStoredSizeForNewFrame();
   // Appends the waiting lines to the pane in one edit.
   void FlushPane() const;
+  // How much longer the waiting lines wait: until they have stopped coming or the stream's
+  // interval is up, whichever is first; zero once either holds.
+  std::chrono::milliseconds PaneFlushWait() const;
+  // The flush timer's end: flushes when the lines are due, else waits on.
+  void FlushPaneWhenDue();
 
   Modal& FModal;
   QLabel* FPanels[2];
@@ -121,6 +127,7 @@ class TForm1 : public QMainWindow, public MainView {
   mutable QStringList FPendingLines;
   QTimer* FFlushTimer = nullptr;
   mutable QElapsedTimer FSinceFlush;
+  QElapsedTimer FSinceLines;
   // Last: made once every control exists, since start-up already shows things.
   std::unique_ptr<MainCommands> FCommands;
 };
