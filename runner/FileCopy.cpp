@@ -10,6 +10,7 @@
 
 #include "runner/Cancellation.h"
 #include "runner/RunnerError.h"
+#include "runner/SystemFiles.h"
 
 namespace ferrovane::runner {
 namespace {
@@ -43,14 +44,7 @@ std::uint64_t CopyWithBuffer(int from, int to, std::uint64_t done, std::uint64_t
       if (errno == EINTR) continue;
       ThrowErrno();
     }
-    for (ssize_t written = 0; written < n;) {
-      const ssize_t w = ::write(to, buffer.data() + written, std::size_t(n - written));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        ThrowErrno();
-      }
-      written += w;
-    }
+    if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) ThrowErrno();
     done += std::uint64_t(n);
     AfterChunk(pace);
   }

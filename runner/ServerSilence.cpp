@@ -30,7 +30,13 @@ long long NowMs() {
   return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-void SetTimer(int milliseconds);
+// setitimer is a plain system call on Linux, so the hurry may arm it from a signal handler.
+void SetTimer(int milliseconds) {
+  itimerval timer{};
+  timer.it_value.tv_sec = milliseconds / 1000;
+  timer.it_value.tv_usec = (milliseconds % 1000) * 1000;
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+}
 
 void OnAlarm(int /*signal*/) {
   if (g_socket < 0) return;
@@ -44,14 +50,6 @@ void OnAlarm(int /*signal*/) {
   }
   g_fellSilent = 1;
   ::shutdown(g_socket, SHUT_RDWR);  // async-signal-safe; the blocked read then sees the end
-}
-
-// setitimer is a plain system call on Linux, so the hurry may arm it from a signal handler.
-void SetTimer(int milliseconds) {
-  itimerval timer{};
-  timer.it_value.tv_sec = milliseconds / 1000;
-  timer.it_value.tv_usec = (milliseconds % 1000) * 1000;
-  ::setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 void RestartTimer() {

@@ -262,9 +262,8 @@ std::uint64_t SftpBackend::Download(const std::string& remoteFile, const RemoteE
         {"Can't write to local file '" + localFile.string() + "'.", ErrorText(result.localError)});
   }
   if (result.failure == TransferResult::Failure::TooLong) {
-    throw RunnerError({"Error transferring file '" + remoteFile + "'.",
-                       "The file is longer than its size of " + std::to_string(file.size) +
-                           " bytes (it grows as it is read)."});
+    throw RunnerError(
+        {"Error transferring file '" + remoteFile + "'.", GrowsAsReadReason(file.size)});
   }
   if (result.failure != TransferResult::Failure::None) {
     FailTransfer("Error transferring file '" + remoteFile + "'.", result);

@@ -15,18 +15,17 @@
 #include "runner/PartFile.h"
 #include "runner/SftpPacket.h"
 #include "runner/SftpPipeline.h"
+#include "runner/SftpSizes.h"
+#include "runner/SftpStatus.h"
 #include "runner/SystemFiles.h"
 
 namespace ferrovane::runner {
 namespace {
 
-// As the one-file reader asks (SftpFileTransfer.cpp): OpenSSH's largest answer, a little past a
-// file's listed size to find its end, no smaller pieces than the drafts promise.
-constexpr std::uint32_t kReadChunk = 255 * 1024;
-constexpr std::uint32_t kSlack = 64 * 1024;
-constexpr std::uint32_t kSmallestReadChunk = 32 * 1024;
-// 4 MiB asked for at once, over all files: more than the channel's window lets travel.
-constexpr std::uint64_t kReadBytesInFlight = 16 * std::uint64_t{kReadChunk};
+using namespace sftp_sizes;
+
+// The reads of all files together ask for no more than one file's would.
+constexpr std::uint64_t kReadBytesInFlight = kReadsInFlight * std::uint64_t{kReadChunk};
 constexpr std::uint64_t kUnknown = std::numeric_limits<std::uint64_t>::max();
 
 class Downloads final : public SftpPipeline {
@@ -193,11 +192,9 @@ class Downloads final : public SftpPipeline {
       return CompleteIfRead(i);
     }
     if (asked.offset >= f.limit) {
-      return Fail(i,
-                  {What(i), "The file is longer than its size of " + std::to_string(f.listedSize) +
-                                " bytes (it grows as it is read)."});
+      return Fail(i, {What(i), GrowsAsReadReason(f.listedSize)});
     }
-    if (!WriteAt(f.target->fd(), asked.offset, n)) {
+    if (!WriteAll(f.target->fd(), Data(), n, static_cast<std::int64_t>(asked.offset))) {
       return Fail(
           i, {"Can't write to local file '" + files_[i].local.string() + "'.", ErrorText(errno)});
     }
@@ -214,21 +211,6 @@ class Downloads final : public SftpPipeline {
     }
     if (!pace_.AfterChunk()) return Fail(i, {What(i), CancelledMessage()});
     CompleteIfRead(i);
-  }
-
-  bool WriteAt(int fd, std::uint64_t offset, std::uint32_t length) {
-    const char* data = Data();
-    while (length > 0) {
-      const ssize_t n = ::pwrite(fd, data, length, static_cast<off_t>(offset));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      data += n;
-      offset += static_cast<std::uint64_t>(n);
-      length -= static_cast<std::uint32_t>(n);
-    }
-    return true;
   }
 
   // Once the end has been found and nothing before it is missing, the file is whole.

@@ -11,7 +11,9 @@
 #include "runner/ServerSilence.h"
 #include "runner/SftpChannel.h"
 #include "runner/SftpPacket.h"
+#include "runner/SftpSizes.h"
 #include "runner/SftpStatus.h"
+#include "runner/SystemFiles.h"
 
 namespace ferrovane::runner {
 namespace {
@@ -20,21 +22,8 @@ using sftp_packet::GetU32;
 using sftp_packet::PutU32;
 using sftp_packet::PutU64;
 
-// OpenSSH's sftp-server answers a read with at most 261,120 bytes and drops the connection on a
-// write request of 256 KiB or more; both sizes stay below. Reads of that cap cost the server a
-// quarter of the requests that 64 KiB ones do, and that server work is what a fast link waits for.
-constexpr std::uint32_t kReadChunk = 255 * 1024;
-// How far past its listed size a file is read before it counts as one that grows without end; the
-// one read past the size asks for this much.
-constexpr std::uint32_t kSlack = 64 * 1024;
-// The SFTP drafts have servers answer reads of 32 KiB whole: a shorter reply is no cap to read by.
-constexpr std::uint32_t kSmallestReadChunk = 32 * 1024;
-// 4 MiB asked for at once: more than the channel's window lets travel, so the server never waits
-// for a request. The answers wait in the server and the kernel, not here.
-constexpr std::size_t kReadsInFlight = 16;
-constexpr std::uint32_t kWriteChunk = 255 * 1024;
-// 2 MiB on their way: OpenSSH's window for a session channel.
-constexpr std::size_t kWritesInFlight = 8;
+using namespace sftp_sizes;
+
 // A status reply is a code and two short texts.
 constexpr std::uint32_t kLongestStatus = 64 * 1024;
 
@@ -43,19 +32,6 @@ struct Request {
   std::uint64_t offset;
   std::uint32_t length;
 };
-
-bool WriteAll(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Writes each reply to the local file as it comes; the buffer holds one reply.
 class LocalWriter {

@@ -12,6 +12,11 @@ constexpr int kStatusNoSpace = 14;
 
 }  // namespace
 
+std::string GrowsAsReadReason(std::uint64_t listedSize) {
+  return "The file is longer than its size of " + std::to_string(listedSize) +
+         " bytes (it grows as it is read).";
+}
+
 std::string StatusReason(int status) {
   switch (status) {
     case SSH_FX_NO_SUCH_FILE:

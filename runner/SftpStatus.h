@@ -5,6 +5,7 @@
 #include <libssh/sftp.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@ namespace ferrovane::runner {
 
 // What a reply that does not fit its request fails with.
 inline constexpr const char* kUnfitReply = "The server's reply does not fit the request.";
+
+// Why a file read past its listed size (by more than the slack) fails.
+std::string GrowsAsReadReason(std::uint64_t listedSize);
 
 // A status code's reason, for a server that gave none of its own.
 std::string StatusReason(int status);

@@ -12,16 +12,17 @@
 #include "runner/SftpPacket.h"
 #include "runner/SftpPipeline.h"
 #include "runner/SftpRename.h"
+#include "runner/SftpSizes.h"
 #include "runner/SystemFiles.h"
 #include "runner/TransferFiles.h"
 
 namespace ferrovane::runner {
 namespace {
 
-// As the one-file writer sends (SftpFileTransfer.cpp): below OpenSSH's largest write request,
-// 2 MiB on their way over all files, OpenSSH's window for a session channel.
-constexpr std::uint32_t kWriteChunk = 255 * 1024;
-constexpr std::uint64_t kWriteBytesInFlight = 8 * std::uint64_t{kWriteChunk};
+using namespace sftp_sizes;
+
+// The writes of all files together carry no more than one file's would.
+constexpr std::uint64_t kWriteBytesInFlight = kWritesInFlight * std::uint64_t{kWriteChunk};
 // Handles are at most 256 bytes long.
 constexpr std::size_t kLongestHandle = 256;
 constexpr std::size_t kLongestHead = 25 + kLongestHandle;

@@ -1,10 +1,11 @@
 #pragma once
-// What both backends need of this machine's files: a descriptor closed on every way out, and an
-// errno told as a log message line.
+// What both backends need of this machine's files: a descriptor closed on every way out, whole
+// writes, and an errno told as a log message line.
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -24,6 +25,23 @@ class Fd {
  private:
   int fd_;
 };
+
+// Writes all `length` bytes, from the file's position or at `offset`. False on a failure, with
+// errno set.
+inline bool WriteAll(int fd, const char* data, std::size_t length, std::int64_t offset = -1) {
+  while (length > 0) {
+    const ssize_t n = offset < 0 ? ::write(fd, data, length)
+                                 : ::pwrite(fd, data, length, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    length -= static_cast<std::size_t>(n);
+    if (offset >= 0) offset += n;
+  }
+  return true;
+}
 
 inline std::string ErrorText(int error) {
   switch (error) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/TextFile.h"
+#include "runner/SystemFiles.h"
 
 namespace ferrovane::runner {
 namespace {
@@ -167,13 +168,8 @@ void XmlLog::FlushIfDue() {
 }
 
 void XmlLog::WriteHeld() {
-  std::string_view rest = held_;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd_, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a log that can't be written is given up, as a full disk gives it up
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // A log that can't be written is given up, as a full disk gives it up.
+  (void)WriteAll(fd_, held_.data(), held_.size());
   held_.clear();
 }
 
