@@ -11,6 +11,7 @@
 
 #include "platform/TextFile.h"
 #include "runner/Cancellation.h"
+#include "runner/CopyTuning.h"
 #include "runner/Interpreter.h"
 #include "runner/KeyTools.h"
 #include "runner/RunnerArguments.h"
@@ -57,6 +58,7 @@ int RunScript(const RunnerArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RestartWithCopySetting(argv);
   // The runner holds passwords: no core dump may write them to disk, and no process of the same
   // user may read them through ptrace or /proc/PID/mem.
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);

@@ -1,9 +1,11 @@
 // The runner's read-ahead of its SSH socket: what libssh gets is exactly what the peer sent, in
 // order, and a poll says the socket is readable while bytes are held even when the socket itself
-// is drained, else libssh would wait for data that has already arrived.
+// is drained, else libssh would wait for data that has already arrived; and writable only while
+// it is, though that is answered from memory until the next send.
 
 #include "runner/SocketReadAhead.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -57,6 +59,35 @@ TEST_F(SocketReadAheadTest, HandsOverWhatArrivedInOrderAndSaysReadableWhileAnyIs
   EXPECT_EQ(::poll(both, 2, 0), 1);
   EXPECT_NE(both[0].revents & POLLIN, 0);
   EXPECT_EQ(both[1].revents, 0);
+}
+
+TEST_F(SocketReadAheadTest, WhileBytesAreHeldTheSocketIsSaidWritableOnlyWhenItIs) {
+  ReadAheadOn(ends_[0]);
+  const auto heldAndWritable = [&] {
+    pollfd p{ends_[0], POLLIN | POLLOUT, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 1);
+    EXPECT_NE(p.revents & POLLIN, 0);
+    return (p.revents & POLLOUT) != 0;
+  };
+  Sent(20000);
+  char piece[16];
+  ASSERT_EQ(::recv(ends_[0], piece, sizeof piece, 0), 16);  // the rest is held now
+  EXPECT_TRUE(heldAndWritable());
+  EXPECT_TRUE(heldAndWritable());  // the answer kept since the last send
+
+  // Sending until the socket takes no more: the next poll must not go by the kept answer.
+  ASSERT_EQ(::fcntl(ends_[0], F_SETFL, ::fcntl(ends_[0], F_GETFL) | O_NONBLOCK), 0);
+  const std::string block(4096, 'x');
+  while (::send(ends_[0], block.data(), block.size(), 0) > 0) {
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  EXPECT_FALSE(heldAndWritable());
+
+  // The peer reads it all: room again.
+  char sink[65536];
+  while (::recv(ends_[1], sink, sizeof sink, MSG_DONTWAIT) > 0) {
+  }
+  EXPECT_TRUE(heldAndWritable());
 }
 
 TEST_F(SocketReadAheadTest, WhatASocketLeftIsDroppedWhenItsNumberStartsAfresh) {

@@ -446,7 +446,9 @@ TEST_F(MainCommandsRunTest, ARunningScriptBlocksTheOtherCommandsAndShowsACancel)
   const std::size_t before = Scripts().size();
   bool tried = false;
   view_.duringRun = [&] {
-    if (tried) return;
+    // Once the stand-in is at work: one cancelled while wine is still starting it would leave
+    // no script behind, and its console half would hold the test's output open.
+    if (tried || Scripts().size() == before) return;
     tried = true;
     commands_->MenuClick(MenuCommand::ShowRemoteFolder);
     commands_->RefreshKey();
