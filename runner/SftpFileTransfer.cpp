@@ -185,6 +185,7 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to, std::v
   bool probing = false;
   const std::uint64_t limit = size > UINT64_MAX - kSlack ? UINT64_MAX : size + kSlack;
   std::vector<char> request(wire.HeadSize() + 4);
+  std::vector<char> batch;
   const auto drain = [&] { wire.Drain(inFlight, true, writer.Next(), kReadChunk); };
   const auto fail = [&](TransferResult::Failure failure) {
     result.failure = failure;
@@ -197,15 +198,21 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to, std::v
   // front to back. A short reply (a server that caps its answers) lets the replies on their way
   // go, and the reads start again where it ended, in pieces of the size the server gave.
   while (true) {
-    while (!ended && inFlight.size() < kReadsInFlight && (next < size || !probing)) {
-      const auto length = static_cast<std::uint32_t>(
-          next < size ? std::min<std::uint64_t>(chunk, size - next) : std::min(chunk, kSlack));
-      const std::uint32_t id = wire.Head(request.data(), SSH_FXP_READ, next, 4);
-      PutU32(request.data() + wire.HeadSize(), length);
-      if (!wire.Send(request.data(), request.size())) return fail(TransferResult::Failure::Remote);
-      probing = probing || next >= size;
-      inFlight.push_back({id, next, length});
-      next += length;
+    if (inFlight.size() + kReadsSentTogether <= kReadsInFlight) {
+      batch.clear();
+      while (!ended && inFlight.size() < kReadsInFlight && (next < size || !probing)) {
+        const auto length = static_cast<std::uint32_t>(
+            next < size ? std::min<std::uint64_t>(chunk, size - next) : std::min(chunk, kSlack));
+        const std::uint32_t id = wire.Head(request.data(), SSH_FXP_READ, next, 4);
+        PutU32(request.data() + wire.HeadSize(), length);
+        batch.insert(batch.end(), request.begin(), request.end());
+        probing = probing || next >= size;
+        inFlight.push_back({id, next, length});
+        next += length;
+      }
+      if (!batch.empty() && !wire.Send(batch.data(), batch.size())) {
+        return fail(TransferResult::Failure::Remote);
+      }
     }
     if (inFlight.empty()) {
       if (!writer.Finish()) return fail(TransferResult::Failure::Local);

@@ -19,6 +19,9 @@ inline constexpr std::uint32_t kSmallestReadChunk = 32 * 1024;
 // 4 MiB asked for at once: more than the channel's window lets travel, so the server never waits
 // for a request. The answers wait in the server and the kernel, not here.
 inline constexpr std::size_t kReadsInFlight = 16;
+// A file's reads go out four at a time, in one message of the channel: a quarter of the packets
+// and system calls at either end, and still 3 MiB asked for meanwhile.
+inline constexpr std::size_t kReadsSentTogether = 4;
 // 2 MiB on their way: OpenSSH's window for a session channel.
 inline constexpr std::size_t kWritesInFlight = 8;
 
