@@ -4,14 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 #include "platform/ProgramFile.h"
 
 namespace ferrovane::runner {
 namespace {
 
-constexpr const char* kName = "glibc.cpu.x86_rep_movsb_threshold";
+constexpr std::string_view kName = "glibc.cpu.x86_rep_movsb_threshold";
 // Above the largest copy that would take `rep movsb`: the C library's own vector copy up to its
 // threshold for non-temporal stores, and those stores beyond it, as later versions do on Zen.
 constexpr const char* kValue = "2147483647";
@@ -21,15 +21,17 @@ constexpr const char* kValue = "2147483647";
 std::optional<std::string> TunablesWithCopySetting(const char* current) {
   const std::string setting = std::string(kName) + "=" + kValue;
   if (current == nullptr || *current == '\0') return setting;
-  const std::string value = current;
   // Settings are name=value pairs separated by colons.
+  const std::string_view value = current;
   for (std::size_t at = 0; at <= value.size();) {
     const std::size_t end = std::min(value.find(':', at), value.size());
-    const std::string pair = value.substr(at, end - at);
-    if (pair.rfind(std::string(kName) + "=", 0) == 0) return std::nullopt;
+    const std::string_view pair = value.substr(at, end - at);
+    if (pair.starts_with(kName) && pair.substr(kName.size()).starts_with('=')) {
+      return std::nullopt;
+    }
     at = end + 1;
   }
-  return value + ":" + setting;
+  return std::string(value) + ":" + setting;
 }
 
 void RestartWithCopySetting(char** argv) {

@@ -20,7 +20,6 @@ namespace {
 
 using sftp_packet::GetU32;
 using sftp_packet::PutU32;
-using sftp_packet::PutU64;
 
 using namespace sftp_sizes;
 
@@ -79,18 +78,12 @@ class Wire {
         handle_(static_cast<const char*>(ssh_string_data(file->handle)),
                 ssh_string_len(file->handle)) {}
 
-  // Length, type, id, handle and offset: what a read and a write start with.
-  std::size_t HeadSize() const { return 21 + handle_.size(); }
+  std::size_t HeadSize() const { return sftp_packet::HandleRequestHeadSize(handle_); }
 
   // Fills in a request's head at `out`, `rest` bytes to follow it; returns its id.
   std::uint32_t Head(char* out, std::uint8_t type, std::uint64_t offset, std::size_t rest) {
     const std::uint32_t id = ++sftp_->id_counter;  // as libssh numbers its own
-    PutU32(out, static_cast<std::uint32_t>(HeadSize() - 4 + rest));
-    out[4] = static_cast<char>(type);
-    PutU32(out + 5, id);
-    PutU32(out + 9, static_cast<std::uint32_t>(handle_.size()));
-    std::copy(handle_.begin(), handle_.end(), out + 13);
-    PutU64(out + 13 + handle_.size(), offset);
+    sftp_packet::PutHandleRequestHead(out, type, id, handle_, offset, rest);
     return id;
   }
 
@@ -184,7 +177,7 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to, std::v
   // for a short file) is read on to its real end, up to kSlack past the size.
   bool probing = false;
   const std::uint64_t limit = size > UINT64_MAX - kSlack ? UINT64_MAX : size + kSlack;
-  std::vector<char> request(wire.HeadSize() + 4);
+  const std::size_t requestSize = wire.HeadSize() + 4;
   std::vector<char> batch;
   const auto drain = [&] { wire.Drain(inFlight, true, writer.Next(), kReadChunk); };
   const auto fail = [&](TransferResult::Failure failure) {
@@ -203,9 +196,10 @@ TransferResult ReadRemoteFile(sftp_file file, std::uint64_t size, int to, std::v
       while (!ended && inFlight.size() < kReadsInFlight && (next < size || !probing)) {
         const auto length = static_cast<std::uint32_t>(
             next < size ? std::min<std::uint64_t>(chunk, size - next) : std::min(chunk, kSlack));
-        const std::uint32_t id = wire.Head(request.data(), SSH_FXP_READ, next, 4);
-        PutU32(request.data() + wire.HeadSize(), length);
-        batch.insert(batch.end(), request.begin(), request.end());
+        const std::size_t at = batch.size();
+        batch.resize(at + requestSize);
+        const std::uint32_t id = wire.Head(batch.data() + at, SSH_FXP_READ, next, 4);
+        PutU32(batch.data() + at + wire.HeadSize(), length);
         probing = probing || next >= size;
         inFlight.push_back({id, next, length});
         next += length;

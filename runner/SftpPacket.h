@@ -28,6 +28,22 @@ inline std::uint64_t GetU64(const char* in) {
   return static_cast<std::uint64_t>(GetU32(in)) << 32 | GetU32(in + 4);
 }
 
+// What a read and a write request start with: length, type, id, handle and offset.
+inline std::size_t HandleRequestHeadSize(std::string_view handle) {
+  return 21 + handle.size();
+}
+
+// Fills in that head at `out` for a request of which `rest` bytes follow it.
+inline void PutHandleRequestHead(char* out, std::uint8_t type, std::uint32_t id,
+                                 std::string_view handle, std::uint64_t offset, std::size_t rest) {
+  PutU32(out, static_cast<std::uint32_t>(HandleRequestHeadSize(handle) - 4 + rest));
+  out[4] = static_cast<char>(type);
+  PutU32(out + 5, id);
+  PutU32(out + 9, static_cast<std::uint32_t>(handle.size()));
+  handle.copy(out + 13, handle.size());
+  PutU64(out + 13 + handle.size(), offset);
+}
+
 inline void AppendU32(std::string& out, std::uint32_t value) {
   char bytes[4];
   PutU32(bytes, value);

@@ -282,7 +282,7 @@ class Uploads final : public SftpPipeline {
       SendMade(request.data(), request.size(), id, {i, Ask::Rename});
       return;
     }
-    const std::size_t headSize = 25 + f.handle.size();
+    const std::size_t headSize = sftp_packet::HandleRequestHeadSize(f.handle) + 4;
     while (f.step == Step::Writing && !f.atEnd &&
            (WriteBytesOut() == 0 || WriteBytesOut() + chunk_ <= kWriteBytesInFlight)) {
       // Each request is made in place: its head, the data's length, then the data read in.
@@ -299,12 +299,7 @@ class Uploads final : public SftpPipeline {
       const auto length = static_cast<std::uint32_t>(n);
       const std::uint32_t id = NextId();
       char* out = Data();
-      sftp_packet::PutU32(out, static_cast<std::uint32_t>(headSize - 4 + length));
-      out[4] = static_cast<char>(SSH_FXP_WRITE);
-      sftp_packet::PutU32(out + 5, id);
-      sftp_packet::PutU32(out + 9, static_cast<std::uint32_t>(f.handle.size()));
-      std::copy(f.handle.begin(), f.handle.end(), out + 13);
-      sftp_packet::PutU64(out + 13 + f.handle.size(), f.offset);
+      sftp_packet::PutHandleRequestHead(out, SSH_FXP_WRITE, id, f.handle, f.offset, 4 + length);
       sftp_packet::PutU32(out + headSize - 4, length);
       if (!SendMade(out, headSize + length, id, {i, Ask::Write, f.offset, length})) return;
       ++f.writes;
